@@ -1,0 +1,95 @@
+#include "app/command_line.h"
+
+#include <QGuiApplication>
+
+namespace rollagram::app {
+
+namespace {
+
+constexpr const char* kForwardedFlows[] = {"scrolling", "region", "ocr",   "repeat",
+                                           "window",    "gif",    "guide", "preferences"};
+
+}  // namespace
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> list = [] {
+    std::vector<Command> result;
+    result.push_back({QStringLiteral("capture"),
+                      QStringLiteral("capture [--region X,Y,W,H | --window ID] [--scrolling [--auto-scroll] "
+                                     "[--from-top] [--max-seconds S]] [-o FILE]"),
+                      nullptr});
+    result.push_back(
+        {QStringLiteral("stitch"),
+         QStringLiteral("stitch [--positions Y0,Y1,...] [--scale S] [--viewport-height H] -o OUT FRAME..."), nullptr});
+    result.push_back(
+        {QStringLiteral("ocr"), QStringLiteral("ocr FILE|--region X,Y,W,H [--engine tesseract|ocrspace]"), nullptr});
+    result.push_back({QStringLiteral("demo"),
+                      QStringLiteral("demo                 the built-in scrolling capture on a private display"),
+                      nullptr});
+    return result;
+  }();
+  return list;
+}
+
+QString versionText() { return QStringLiteral("rollagram %1").arg(QString::fromLatin1(ROLLAGRAM_VERSION)); }
+
+QString helpText() {
+  QString text;
+  QTextStream s(&text);
+  s << "Usage: rollagram [COMMAND] [OPTIONS]\n"
+    << "Scrolling screenshots for the Linux desktop.\n\n"
+    << "  rollagram                    start the tray application (or forward to the running one)\n"
+    << "  rollagram FLOW               run a flow in the running instance; FLOW is one of\n"
+    << "                               scrolling, region, ocr, repeat, window, gif, guide, preferences\n"
+    << "  rollagram rollagram://HOST   open a rollagram:// link\n";
+  for (const Command& command : commands()) {
+    s << "  rollagram " << command.synopsis;
+    if (!command.run) s << "   (not in this build yet)";
+    s << "\n";
+  }
+  s << "\nRegions are in top-left screen pixels. The output format follows the file extension\n"
+    << "(.png, .jpg, .pdf); -o - writes PNG to standard output.\n"
+    << "Exit status: 0 success, 1 failed capture or stitch, 2 bad arguments.\n\n"
+    << "Options:\n"
+    << "  -h, --help      show this help\n"
+    << "  -V, --version   show the version\n";
+  return text;
+}
+
+int runCommandLine(int argc, char** argv, QTextStream& out, QTextStream& err) {
+  QStringList words;
+  for (int i = 1; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
+
+  if (words.isEmpty()) {
+    err << "rollagram: the tray application is not in this build yet; see rollagram --help\n";
+    return exitFailure;
+  }
+  const QString first = words.first();
+  if (first == QLatin1String("-h") || first == QLatin1String("--help") || first == QLatin1String("help")) {
+    out << helpText();
+    return exitSuccess;
+  }
+  if (first == QLatin1String("-V") || first == QLatin1String("--version")) {
+    out << versionText() << "\n";
+    return exitSuccess;
+  }
+  for (const Command& command : commands()) {
+    if (command.name != first) continue;
+    if (!command.run) {
+      err << "rollagram: '" << first << "' is not in this build yet\n";
+      return exitFailure;
+    }
+    CommandContext context{words.mid(1), out, err};
+    return command.run(context);
+  }
+  for (const char* flow : kForwardedFlows) {
+    if (first == QLatin1String(flow) || first.startsWith(QLatin1String("rollagram://"))) {
+      err << "rollagram: the tray application is not in this build yet\n";
+      return exitFailure;
+    }
+  }
+  err << "rollagram: unknown command '" << first << "'; see rollagram --help\n";
+  return exitBadArguments;
+}
+
+}  // namespace rollagram::app

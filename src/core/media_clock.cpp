@@ -1,0 +1,13 @@
+#include "core/media_clock.h"
+
+#include <time.h>
+
+namespace rollagram::core {
+
+double mediaClockNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace rollagram::core
