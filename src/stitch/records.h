@@ -29,7 +29,7 @@ struct MeasuredFrame {
 };
 
 struct StitchingConfig {
-  double dedupThreshold = 2.0;    // points
+  double dedupThreshold = 2.0;  // points
   double minOverlapPixels = 50.0;
   int maxCanvasHeight = 50000;
 };
@@ -47,14 +47,21 @@ using DeltaCache = std::map<double, DeltaEntry>;
 
 struct StitchResult {
   QImage image;
-  double elapsedTime = 0;  // seconds; 0 for a provisional result
+  double elapsedTime = 0;   // seconds; 0 for a provisional result
   int inputFrameCount = 0;  // frames handed to the stitcher, before compression
 };
 
 // Error vocabulary of the stitching library. The coordinate stitcher itself never raises these.
 class StitcherError {
  public:
-  enum class Kind { insufficientImages, insufficientFeatures, openCVError, homographyFailed, noOverlap, protectedContent };
+  enum class Kind {
+    insufficientImages,
+    insufficientFeatures,
+    openCVError,
+    homographyFailed,
+    noOverlap,
+    protectedContent
+  };
 
   static StitcherError insufficientImages(int provided);
   static StitcherError insufficientFeatures(int matchedInliers, int threshold);

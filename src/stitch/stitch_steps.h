@@ -1,0 +1,43 @@
+#pragma once
+
+// The steps of CoordinateStitcher::stitch, separately callable so each can be checked on its own.
+
+#include <QImage>
+#include <cstdint>
+#include <vector>
+
+#include "stitch/records.h"
+
+namespace rollagram::stitch::steps {
+
+// Drops frames within `dedupThreshold` points of any kept frame, then keeps only frames at least
+// 50 points from the last one kept. Writes the compress line.
+std::vector<CapturedFrame> compressFrames(const std::vector<CapturedFrame>& frames, const StitchingConfig& config);
+
+// R + G + B bytes of the image shrunk to 8 × 8 pixels.
+std::int64_t thumbnailColourSum(const QImage& image);
+
+// Rows at the top that stay the same from the first to the second frame (a fixed header), or 0.
+int stickyHeaderHeight(const std::vector<CapturedFrame>& frames);
+
+// Each kept frame with its accumulated offset from the first; pairs that moved less than 80 rows
+// are dropped. Measures pairs on up to `maxThreads` threads (0: one per core).
+std::vector<MeasuredFrame> measureFrames(const std::vector<CapturedFrame>& frames, const DeltaCache& premeasured,
+                                         double scale, unsigned maxThreads = 0);
+
+// Overlap of each neighbouring pair of measured frames laid out with frames `frameH` rows tall.
+std::vector<int> overlaps(const std::vector<MeasuredFrame>& measured, int frameH, const StitchingConfig& config);
+
+// Where the upper frame of a pair should start to cover the lower one: `upperY` plus the first
+// row of the seam band with the smallest difference (canvas y grows upward).
+std::int64_t refinedCut(const QImage& upper, const QImage& lower, std::int64_t upperY, std::int64_t lowerY, int overlap,
+                        int imageH, int canvasWidth);
+
+// ROLLAGRAM_STITCH_DEBUG=1, else the stitchDebug setting.
+bool debugOverlayEnabled();
+
+// The canvas with every measured frame drawn, last to first; null if it cannot be allocated.
+QImage drawCanvas(const std::vector<MeasuredFrame>& measured, int frameH, const StitchingConfig& config,
+                  bool debugOverlay);
+
+}  // namespace rollagram::stitch::steps
