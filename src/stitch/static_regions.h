@@ -11,7 +11,7 @@ namespace rollagram::stitch {
 // a real offset they fake a mismatch. A scrollbar is not static (its thumb moves) and is tolerated
 // as a little noise in the row test.
 struct StaticRegions {
-  int rows = 0;    // frame size the regions were found in
+  int rows = 0;  // frame size the regions were found in
   int cols = 0;
   int top = 0;     // fixed rows at the top
   int bottom = 0;  // fixed rows at the bottom

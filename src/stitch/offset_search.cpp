@@ -1,0 +1,334 @@
+#include "stitch/offset_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <opencv2/imgproc.hpp>
+
+#include "core/log.h"
+
+namespace rollagram::stitch {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Mean vertical gradient below which a band is featureless (blank page, flat colour): a match
+// there says nothing about the offset.
+constexpr double kMinTexture = 0.75;
+constexpr double kMinCoarseTexture = 0.3;
+// Two matches this close in norm are the same within rendering noise (scrollbar thumb, cursor).
+constexpr double kTieAbsolute = 0.5;
+constexpr double kTieRelative = 0.2;
+constexpr int kLocalRadius = 30;
+constexpr int kRefineRadius = 6;
+constexpr int kCoarseCandidates = 4;
+// A match worse than this (mean gray difference) is no match: real scrolled content repeats its
+// pixels exactly, apart from small moving things.
+constexpr double kMaxMatchNorm = 3.0;
+constexpr double kMaxMatchShareOfStatic = 0.15;
+
+// The moving part of a pair of frames at one resolution: per run of moving columns, views of
+// the moving rows of both frames, plus the later frame's row-gradient prefix sums.
+struct Content {
+  std::vector<cv::Mat> earlier;
+  std::vector<cv::Mat> later;
+  int rows = 0;
+  int width = 0;
+  std::vector<double> gradientPrefix;  // gradientPrefix[r] = Σ gradients of rows < r
+
+  bool empty() const { return rows <= 0 || width <= 0; }
+
+  // Band used for an offset: the whole overlap, at most three quarters of the moving rows.
+  int band(int offset) const { return std::min(3 * rows / 4, rows - offset); }
+
+  double texture(int band) const {
+    if (band < 2) return 0;
+    return gradientPrefix[static_cast<std::size_t>(band - 1)] / (static_cast<double>(band - 1) * width);
+  }
+};
+
+Content makeContent(const cv::Mat& earlier, const cv::Mat& later, int top, int bottomEdge,
+                    const std::vector<std::pair<int, int>>& columns) {
+  Content c;
+  c.rows = std::max(0, bottomEdge - top);
+  if (c.rows <= 0) return c;
+  for (const auto& [first, end] : columns) {
+    if (end <= first) continue;
+    const cv::Rect rect(first, top, end - first, c.rows);
+    c.earlier.push_back(earlier(rect));
+    c.later.push_back(later(rect));
+    c.width += end - first;
+  }
+  c.gradientPrefix.assign(static_cast<std::size_t>(c.rows), 0.0);
+  for (int r = 0; r + 1 < c.rows; ++r) {
+    double sum = 0;
+    for (const cv::Mat& run : c.later) {
+      const std::uint8_t* a = run.ptr<std::uint8_t>(r);
+      const std::uint8_t* b = run.ptr<std::uint8_t>(r + 1);
+      int s = 0;
+      for (int x = 0; x < run.cols; ++x) s += std::abs(int(a[x]) - int(b[x]));
+      sum += s;
+    }
+    c.gradientPrefix[static_cast<std::size_t>(r + 1)] = c.gradientPrefix[static_cast<std::size_t>(r)] + sum;
+  }
+  return c;
+}
+
+std::int64_t sadAt(SadKernel kernel, const Content& c, int offset, int band) {
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < c.earlier.size(); ++i) {
+    std::int64_t s = 0;
+    sadOverOffsets(kernel, c.earlier[i], c.later[i], offset, offset, band, &s);
+    total += s;
+  }
+  return total;
+}
+
+struct Scored {
+  int offset = 0;
+  double norm = kInfinity;
+  std::int64_t sad = 0;
+  double texture = 0;
+};
+
+// Norms of every offset in [first, last], each with its own overlap band. Offsets sharing the
+// full-height band are measured in one pass.
+std::vector<Scored> scoreRange(SadKernel kernel, const Content& c, int first, int last) {
+  std::vector<Scored> out;
+  if (last < first) return out;
+  out.reserve(static_cast<std::size_t>(last - first + 1));
+  const int fullBand = 3 * c.rows / 4;
+  const int sharedLast = std::min(last, c.rows - fullBand);
+  if (sharedLast >= first && fullBand > 0) {
+    std::vector<std::int64_t> sums(static_cast<std::size_t>(sharedLast - first + 1), 0);
+    std::vector<std::int64_t> part(sums.size());
+    for (std::size_t i = 0; i < c.earlier.size(); ++i) {
+      sadOverOffsets(kernel, c.earlier[i], c.later[i], first, sharedLast, fullBand, part.data());
+      for (std::size_t k = 0; k < sums.size(); ++k) sums[k] += part[k];
+    }
+    const double texture = c.texture(fullBand);
+    for (int o = first; o <= sharedLast; ++o) {
+      const std::int64_t s = sums[static_cast<std::size_t>(o - first)];
+      out.push_back({o, static_cast<double>(s) / (static_cast<double>(fullBand) * c.width), s, texture});
+    }
+  }
+  for (int o = std::max(first, sharedLast + 1); o <= last; ++o) {
+    const int band = c.band(o);
+    if (band < 1) break;
+    const std::int64_t s = sadAt(kernel, c, o, band);
+    out.push_back({o, static_cast<double>(s) / (static_cast<double>(band) * c.width), s, c.texture(band)});
+  }
+  return out;
+}
+
+// Positions (in small rows) of the best distinct local minima of the coarse pass.
+std::vector<int> coarseCandidates(SadKernel kernel, const cv::Mat& earlierGray, const cv::Mat& laterGray,
+                                  const StaticRegions& statics) {
+  cv::Mat smallEarlier, smallLater;
+  cv::resize(earlierGray, smallEarlier, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
+  cv::resize(laterGray, smallLater, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
+  const int top = (statics.top + 3) / 4;
+  const int bottomEdge = std::min(smallEarlier.rows, (statics.rows - statics.bottom) / 4);
+  std::vector<std::pair<int, int>> columns;
+  for (const auto& [first, end] : statics.movingColumns) {
+    const int a = (first + 3) / 4;
+    const int b = std::min(smallEarlier.cols, end / 4);
+    if (b > a) columns.push_back({a, b});
+  }
+  const Content small = makeContent(smallEarlier, smallLater, top, bottomEdge, columns);
+  if (small.empty()) return {};
+  const int last = small.rows - kMinOverlapRows / 4;
+  const std::vector<Scored> scores = scoreRange(kernel, small, 2, last);
+
+  std::vector<Scored> minima;
+  for (std::size_t i = 0; i < scores.size(); ++i) {
+    const double n = scores[i].norm;
+    const bool leftOk = i == 0 || n <= scores[i - 1].norm;
+    const bool rightOk = i + 1 == scores.size() || n <= scores[i + 1].norm;
+    if (leftOk && rightOk && scores[i].texture >= kMinCoarseTexture) minima.push_back(scores[i]);
+  }
+  std::sort(minima.begin(), minima.end(), [](const Scored& a, const Scored& b) { return a.norm < b.norm; });
+  std::vector<int> picked;
+  for (const Scored& m : minima) {
+    const bool distinct = std::none_of(picked.begin(), picked.end(), [&](int p) { return std::abs(p - m.offset) < 3; });
+    if (distinct) picked.push_back(m.offset);
+    if (static_cast<int>(picked.size()) == kCoarseCandidates) break;
+  }
+  return picked;
+}
+
+// The best valid offset of scores, and the lowest norm of any other offset (for the confidence).
+struct Best {
+  const Scored* best = nullptr;
+  double second = kInfinity;
+};
+
+Best bestOf(const std::vector<Scored>& scores) {
+  Best result;
+  for (const Scored& s : scores) {
+    if (s.texture < kMinTexture) continue;
+    if (!result.best || s.norm < result.best->norm) {
+      if (result.best) result.second = std::min(result.second, result.best->norm);
+      result.best = &s;
+    } else {
+      result.second = std::min(result.second, s.norm);
+    }
+  }
+  return result;
+}
+
+double confidenceOf(double best, double second) {
+  if (!(second > 0) || second == kInfinity) return 1.0;
+  return best / second;
+}
+
+}  // namespace
+
+int chooseAmong(const std::vector<OffsetCandidate>& ties, double prediction) {
+  if (ties.empty()) return 0;
+  if (!(prediction > 0)) return ties.front().offset;
+  const OffsetCandidate* chosen = &ties.front();
+  for (const OffsetCandidate& t : ties) {
+    if (std::abs(t.offset - prediction) < std::abs(chosen->offset - prediction)) chosen = &t;
+  }
+  return chosen->offset;
+}
+
+OffsetSearchResult searchOffset(const cv::Mat& earlierGray, const cv::Mat& laterGray, const StaticRegions& statics,
+                                const OffsetSearchOptions& options) {
+  OffsetSearchResult result;
+  const int c = options.prediction;
+  auto noMovement = [&](OffsetSearchResult::Outcome outcome) {
+    result.outcome = outcome;
+    result.offset = 0;
+    result.confidence = 0;
+    return result;
+  };
+  if (earlierGray.empty() || earlierGray.size() != laterGray.size()) {
+    result.offset = std::max(0, c);
+    return result;
+  }
+  if (statics.allStatic()) {
+    if (options.log) core::Log::system("[rollagram] SAD: static frame (norm=0.00), offset=0");
+    return noMovement(OffsetSearchResult::Outcome::staticFrame);
+  }
+  const Content content =
+      makeContent(earlierGray, laterGray, statics.top, statics.rows - statics.bottom, statics.movingColumns);
+  const int maxOffset = content.rows - kMinOverlapRows;
+  if (content.empty() || maxOffset < kMinOffset) {
+    result.offset = std::max(0, c);
+    return result;
+  }
+
+  // In place: how different the moving parts are if nothing moved.
+  const int staticBand = std::max(1, std::min(3 * content.rows / 4, content.rows - kMinOffset));
+  result.staticNorm =
+      static_cast<double>(sadAt(options.kernel, content, 0, staticBand)) / (double(staticBand) * content.width);
+  if (result.staticNorm < 0.5) {
+    if (options.log)
+      core::Log::system(core::format("[rollagram] SAD: static frame (norm=%.2f), offset=0", result.staticNorm));
+    return noMovement(OffsetSearchResult::Outcome::staticFrame);
+  }
+
+  std::vector<Scored> scores;
+  int localOffset = 0;
+  double localNorm = kInfinity;
+  if (c > 0) {
+    const int lo = std::max(kMinOffset, c - kLocalRadius);
+    const int hi = std::min(maxOffset, c + kLocalRadius);
+    scores = scoreRange(options.kernel, content, lo, hi);
+    const Best local = bestOf(scores);
+    if (local.best) {
+      localOffset = local.best->offset;
+      localNorm = local.best->norm;
+      const double localConf = confidenceOf(local.best->norm, local.second);
+      if (options.log)
+        core::Log::system(
+            core::format("[rollagram] SAD local: offset=%d SAD=%ld conf=%.3f norm=%.1f (coord=%d range=[%d,%d])",
+                         localOffset, static_cast<long>(local.best->sad), localConf, localNorm, c, lo, hi));
+      const bool inside = (localOffset != lo || lo == kMinOffset) && (localOffset != hi || hi == maxOffset);
+      if (options.predictionTrusted && inside && localConf < 0.3 && localNorm <= 6.0 &&
+          1.15 * localNorm < result.staticNorm) {
+        result.outcome = OffsetSearchResult::Outcome::local;
+        result.offset = localOffset;
+        result.norm = localNorm;
+        result.confidence = localConf;
+        result.ties = {{localOffset, localNorm}};
+        return result;
+      }
+    }
+  }
+
+  // Over the whole range: coarse candidates, refined at full size.
+  for (int d : coarseCandidates(options.kernel, earlierGray, laterGray, statics)) {
+    const int lo = std::max(kMinOffset, 4 * d - kRefineRadius);
+    const int hi = std::min(maxOffset, 4 * d + kRefineRadius);
+    for (const Scored& s : scoreRange(options.kernel, content, lo, hi)) {
+      const bool known =
+          std::any_of(scores.begin(), scores.end(), [&](const Scored& k) { return k.offset == s.offset; });
+      if (!known) scores.push_back(s);
+    }
+  }
+  std::sort(scores.begin(), scores.end(), [](const Scored& a, const Scored& b) { return a.offset < b.offset; });
+  const Best overall = bestOf(scores);
+  if (!overall.best) {
+    // Featureless everywhere: the pixels cannot tell; keep the prediction.
+    result.offset = std::max(0, c);
+    return result;
+  }
+
+  // Offsets that explain the pair as well as the best: the best of each cluster of neighbours.
+  const double tolerance = std::max(kTieAbsolute, kTieRelative * overall.best->norm);
+  for (std::size_t i = 0; i < scores.size(); ++i) {
+    const Scored& s = scores[i];
+    if (s.texture < kMinTexture || s.norm > overall.best->norm + tolerance) continue;
+    const bool leftOk = i == 0 || scores[i - 1].offset != s.offset - 1 || s.norm <= scores[i - 1].norm;
+    const bool rightOk = i + 1 == scores.size() || scores[i + 1].offset != s.offset + 1 || s.norm < scores[i + 1].norm;
+    if (leftOk && rightOk) result.ties.push_back({s.offset, s.norm});
+  }
+  const int chosen = chooseAmong(result.ties, c);
+  const Scored* pick = overall.best;
+  for (const Scored& s : scores) {
+    if (s.offset == chosen) pick = &s;
+  }
+  double second = kInfinity;
+  for (const Scored& s : scores) {
+    if (&s != pick) second = std::min(second, s.norm);
+  }
+
+  // No movement explains the pair about as well as the best offset, and in place the frames
+  // match well: the content stood still (a blinking caret, an animation).
+  const bool inPlaceMatches = result.staticNorm <= kMaxMatchNorm || !(c > 0);
+  if (inPlaceMatches && 1.15 * pick->norm >= result.staticNorm) {
+    if (options.log)
+      core::Log::system(core::format("[rollagram] SAD: near-static (staticNorm=%.2f vs best=%.2f), offset=0",
+                                     result.staticNorm, pick->norm));
+    result.ties.clear();
+    return noMovement(OffsetSearchResult::Outcome::nearStatic);
+  }
+  // The content moved but no offset matches well: the shared rows are blank or changed. The
+  // tracked distance is then the better guess.
+  const bool goodMatch = pick->norm <= kMaxMatchNorm && pick->norm <= kMaxMatchShareOfStatic * result.staticNorm;
+  if (!goodMatch && c > 0) {
+    if (options.log)
+      core::Log::system(
+          core::format("[rollagram] SAD: no reliable match (best=%d/%.1f staticNorm=%.2f), keeping coord=%d",
+                       pick->offset, pick->norm, result.staticNorm, c));
+    result.ties.clear();
+    result.offset = c;
+    result.confidence = 1.0;
+    return result;
+  }
+  result.outcome = OffsetSearchResult::Outcome::full;
+  result.offset = pick->offset;
+  result.norm = pick->norm;
+  result.confidence = confidenceOf(pick->norm, second);
+  if (options.log)
+    core::Log::system(core::format(
+        "[rollagram] SAD: offset=%d SAD=%ld conf=%.3f (coord=%d local=%d/%.1f wide=%d/%.1f %s)", result.offset,
+        static_cast<long>(pick->sad), result.confidence, c, localOffset, localNorm == kInfinity ? 0.0 : localNorm,
+        pick->offset, pick->norm, pick->offset == localOffset ? "local" : "WIDE"));
+  return result;
+}
+
+}  // namespace rollagram::stitch
