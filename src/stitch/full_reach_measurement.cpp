@@ -1,0 +1,125 @@
+#include "stitch/full_reach_measurement.h"
+
+#include <cmath>
+
+#include "core/log.h"
+#include "stitch/image_matrix.h"
+#include "stitch/offset_search.h"
+#include "stitch/parallel_for.h"
+#include "stitch/prediction_calibrator.h"
+#include "stitch/static_regions.h"
+
+namespace rollagram::stitch {
+
+namespace {
+
+struct PairResult {
+  double prediction = 0;  // tracked distance in pixels
+  double offset = 0;
+  double confidence = 1.0;
+  bool fromTable = false;
+  bool decided = true;  // false: ambiguous or unmeasurable, worth a second look once calibrated
+};
+
+double trackedPixels(const CapturedFrame& earlier, const CapturedFrame& later, double scale) {
+  double points = std::fabs(later.scrollY - earlier.scrollY);
+  if (points == 0) points = later.injectedDelta;
+  const double pixels = points * scale;
+  return std::isfinite(pixels) ? pixels : 0;
+}
+
+}  // namespace
+
+FullReachMeasurement measureFramesFullReach(const std::vector<CapturedFrame>& frames, const DeltaCache& premeasured,
+                                            double scale, unsigned maxThreads) {
+  FullReachMeasurement result;
+  if (frames.empty()) return result;
+  const std::size_t n = frames.size();
+
+  std::vector<cv::Mat> grays(n);
+  parallelFor(n, maxThreads, [&](std::size_t i) { grays[i] = grayMatrix(frames[i].image); });
+  bool sameSize = !grays[0].empty();
+  for (const cv::Mat& g : grays) sameSize = sameSize && g.size() == grays[0].size();
+  const StaticRegions statics =
+      sameSize ? detectStaticRegions(grays) : StaticRegions::none(grays[0].rows, grays[0].cols);
+  result.footerRows = statics.allStatic() ? 0 : statics.bottom;
+  if (statics.top > 0 || statics.bottom > 0 || statics.movingColumnCount() < statics.cols) {
+    core::Log::system(core::format("[rollagram] static parts: top=%d bottom=%d moving columns=%d of %d", statics.top,
+                                   statics.bottom, statics.movingColumnCount(), statics.cols));
+  }
+
+  std::vector<PairResult> pairs(n);
+  auto measure = [&](std::size_t i, double prediction, bool trusted) {
+    OffsetSearchOptions options;
+    options.prediction = static_cast<int>(std::min(prediction, 1e9));
+    options.predictionTrusted = trusted;
+    const OffsetSearchResult r = searchOffset(grays[i - 1], grays[i], statics, options);
+    PairResult& pair = pairs[i];
+    pair.offset = r.offset;
+    pair.confidence = r.confidence;
+    pair.decided = !r.ambiguous() && r.outcome != OffsetSearchResult::Outcome::unmeasurable;
+  };
+
+  parallelFor(n - 1, maxThreads, [&](std::size_t k) {
+    const std::size_t i = k + 1;
+    pairs[i].prediction = trackedPixels(frames[i - 1], frames[i], scale);
+    const auto entry = premeasured.find(frames[i].timestamp);
+    if (entry != premeasured.end() && entry->second.prevTimestamp == frames[i - 1].timestamp) {
+      pairs[i].offset = entry->second.d;
+      pairs[i].confidence = entry->second.conf;
+      pairs[i].fromTable = true;
+      return;
+    }
+    if (!sameSize) {
+      pairs[i].offset = pairs[i].prediction;
+      pairs[i].decided = false;
+      return;
+    }
+    measure(i, pairs[i].prediction, false);
+  });
+
+  // What the tracker's distances really mean in this capture, from the pairs the pixels decided.
+  PredictionCalibrator calibrator;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (pairs[i].decided) calibrator.observe(pairs[i].prediction, pairs[i].offset, pairs[i].confidence);
+  }
+  if (calibrator.isCalibrated()) {
+    std::vector<std::size_t> undecided;
+    for (std::size_t i = 1; i < n; ++i) {
+      if (!pairs[i].decided && !pairs[i].fromTable && pairs[i].prediction > 0) undecided.push_back(i);
+    }
+    if (!undecided.empty()) {
+      core::Log::system(core::format("[rollagram] calibration: measured/tracked=%.3f, re-measuring %d pairs",
+                                     calibrator.ratio(), int(undecided.size())));
+    }
+    parallelFor(undecided.size(), maxThreads, [&](std::size_t k) {
+      const std::size_t i = undecided[k];
+      const double predicted = calibrator.predict(pairs[i].prediction);
+      if (sameSize) {
+        measure(i, predicted, true);
+      } else {
+        pairs[i].offset = std::round(predicted);
+      }
+    });
+  }
+
+  result.measured.push_back({frames[0].image, 0.0});
+  double sum = 0;
+  double carried = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const double d = pairs[i].offset;
+    if (d < 80) {
+      core::Log::system(core::format("[rollagram] measure[%d]: skipping duplicate (d=%.1f)", int(i), d));
+      carried += d;
+      continue;
+    }
+    sum += carried + d;
+    carried = 0;
+    core::Log::system(
+        core::format("[rollagram] measure[%d]: sad=%.1f conf=%.2f accum=%.1f", int(i), d, pairs[i].confidence, sum));
+    result.measured.push_back({frames[i].image, sum});
+  }
+  return result;
+}
+
+}  // namespace rollagram::stitch
