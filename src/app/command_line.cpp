@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include "app/stitch_command.h"
+
 namespace rollagram::app {
 
 namespace {
@@ -20,7 +22,8 @@ const std::vector<Command>& commands() {
                       nullptr});
     result.push_back(
         {QStringLiteral("stitch"),
-         QStringLiteral("stitch [--positions Y0,Y1,...] [--scale S] [--viewport-height H] -o OUT FRAME..."), nullptr});
+         QStringLiteral("stitch [--positions Y0,Y1,...] [--scale S] [--viewport-height H] -o OUT FRAME..."),
+         [](CommandContext& c) { return runStitchCommand(c.args, c.out, c.err); }});
     result.push_back(
         {QStringLiteral("ocr"), QStringLiteral("ocr FILE|--region X,Y,W,H [--engine tesseract|ocrspace]"), nullptr});
     result.push_back({QStringLiteral("demo"),

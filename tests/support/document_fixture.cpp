@@ -94,8 +94,8 @@ QString sentence(Dice& dice, int wordCount) {
 // Paints blocks one below the other into the content image (in points; the painter scales).
 class ContentPainter {
  public:
-  ContentPainter(QPainter& painter, const Palette& palette, double width, Dice& dice)
-      : p_(painter), pal_(palette), width_(width), dice_(dice) {}
+  ContentPainter(QPainter& painter, const Palette& palette, double width, Dice& dice, const DocumentOptions& options)
+      : p_(painter), pal_(palette), width_(width), dice_(dice), options_(options) {}
 
   double paint(BlockKind kind, double y) {
     switch (kind) {
@@ -112,7 +112,7 @@ class ContentPainter {
       case BlockKind::list:
         return list(y);
       case BlockKind::blank:
-        return dice_.between(120, 360);
+        return dice_.between(options_.minBlankPoints, options_.maxBlankPoints);
     }
     return 0;
   }
@@ -122,6 +122,7 @@ class ContentPainter {
   const Palette& pal_;
   double width_;
   Dice& dice_;
+  const DocumentOptions& options_;
   int headingNumber_ = 0;
 
   double textWidth() const { return width_ - 2 * kMarginPoints; }
@@ -176,7 +177,7 @@ class ContentPainter {
   // Identical rows one after the other: the periodic content that makes overlap search ambiguous.
   double table(double y) {
     const double rowHeight = 26;
-    const int rows = dice_.between(8, 18);
+    const int rows = dice_.between(options_.minTableRows, options_.maxTableRows);
     const double left = kMarginPoints;
     const double columns[] = {0.0, 0.45, 0.7, 1.0};
     auto cellX = [&](int c) { return left + columns[c] * textWidth(); };
@@ -280,7 +281,7 @@ Document Document::render(const DocumentOptions& options) {
   {
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    ContentPainter blocks(painter, pal, contentPoints, dice);
+    ContentPainter blocks(painter, pal, contentPoints, dice, options);
     const BlockKind firstRound[] = {BlockKind::heading,   BlockKind::paragraph, BlockKind::code, BlockKind::table,
                                     BlockKind::paragraph, BlockKind::picture,   BlockKind::list, BlockKind::blank};
     const BlockKind later[] = {BlockKind::heading, BlockKind::paragraph, BlockKind::paragraph, BlockKind::code,

@@ -28,6 +28,12 @@ struct DocumentOptions {
   int sideColumnPoints = 0;  // sticky column at the left, below the header (0 = none)
   bool scrollbar = false;    // a scrollbar at the right whose thumb follows the scroll offset
   std::uint32_t seed = 1;    // chooses the mix and order of blocks
+  // Runs of identical rows are what makes overlap search ambiguous: identical table body rows
+  // (26 points each) and blank stretches.
+  int minTableRows = 8;
+  int maxTableRows = 18;
+  int minBlankPoints = 120;
+  int maxBlankPoints = 360;
 };
 
 // The kinds of blocks a document is made of, with where each ended up (content pixel rows).

@@ -1,0 +1,268 @@
+#include "app/stitch_command.h"
+
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/command_line.h"
+#include "stitch/coordinate_stitcher.h"
+#include "stitch/opencv_stitcher_bridge.h"
+#include "stitch/records.h"
+
+namespace rollagram::app {
+namespace {
+
+constexpr int kJpegQuality = 90;
+
+struct StitchOptions {
+  std::optional<std::vector<double>> positions;  // points, one per frame
+  double scale = 1.0;
+  int viewportHeight = 0;  // points; 0 = the frames' height
+  QString output;          // "-" = PNG on standard output
+  QStringList frames;
+};
+
+// An argument error: one line for the user, exit status 2.
+struct BadArgument {
+  QString message;
+};
+
+std::optional<double> parseNumber(const QString& text) {
+  bool ok = false;
+  const double value = text.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+QString outputFormat(const QString& output) {
+  if (output == QLatin1String("-")) return QStringLiteral("png");
+  const QString suffix = QFileInfo(output).suffix().toLower();
+  if (suffix == QLatin1String("png")) return QStringLiteral("png");
+  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) return QStringLiteral("jpeg");
+  if (suffix == QLatin1String("pdf")) return QStringLiteral("pdf");
+  return {};
+}
+
+std::optional<BadArgument> parseOptions(const QStringList& args, StitchOptions& options) {
+  QCommandLineParser parser;
+  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+  const QCommandLineOption positions(QStringLiteral("positions"), QString(), QStringLiteral("Y0,Y1,..."));
+  const QCommandLineOption scale(QStringLiteral("scale"), QString(), QStringLiteral("S"));
+  const QCommandLineOption viewport(QStringLiteral("viewport-height"), QString(), QStringLiteral("H"));
+  const QCommandLineOption output(QStringLiteral("o"), QString(), QStringLiteral("OUT"));
+  parser.addOptions({positions, scale, viewport, output});
+  if (!parser.parse(QStringList{QStringLiteral("rollagram stitch")} + args)) return BadArgument{parser.errorText()};
+
+  if (!parser.isSet(output)) return BadArgument{QStringLiteral("missing -o OUT")};
+  options.output = parser.value(output);
+  if (outputFormat(options.output).isEmpty()) {
+    return BadArgument{
+        QStringLiteral("cannot write '%1': use a .png, .jpg or .pdf file, or - for PNG on standard output")
+            .arg(options.output)};
+  }
+  options.frames = parser.positionalArguments();
+  if (options.frames.isEmpty()) return BadArgument{QStringLiteral("no frames given")};
+
+  if (parser.isSet(scale)) {
+    const std::optional<double> value = parseNumber(parser.value(scale));
+    if (!value || *value <= 0) {
+      return BadArgument{QStringLiteral("--scale '%1' is not a positive number").arg(parser.value(scale))};
+    }
+    options.scale = *value;
+  }
+  if (parser.isSet(viewport)) {
+    bool ok = false;
+    const int value = parser.value(viewport).trimmed().toInt(&ok);
+    if (!ok || value < 0) {
+      return BadArgument{
+          QStringLiteral("--viewport-height '%1' is not a whole number of points").arg(parser.value(viewport))};
+    }
+    options.viewportHeight = value;
+  }
+  if (parser.isSet(positions)) {
+    std::vector<double> values;
+    for (const QString& word : parser.value(positions).split(QLatin1Char(','))) {
+      const std::optional<double> value = parseNumber(word);
+      if (!value) return BadArgument{QStringLiteral("--positions value '%1' is not a number").arg(word)};
+      values.push_back(*value);
+    }
+    if (values.size() != static_cast<size_t>(options.frames.size())) {
+      return BadArgument{
+          QStringLiteral("--positions has %1 values for %2 frames").arg(values.size()).arg(options.frames.size())};
+    }
+    options.positions = std::move(values);
+  }
+  return std::nullopt;
+}
+
+std::optional<BadArgument> readFrames(const QStringList& paths, std::vector<QImage>& images) {
+  for (const QString& path : paths) {
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull())
+      return BadArgument{QStringLiteral("cannot read image '%1': %2").arg(path, reader.errorString())};
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!images.empty() && image.size() != images.front().size()) {
+      return BadArgument{QStringLiteral("frame '%1' is %2x%3 pixels but '%4' is %5x%6")
+                             .arg(path)
+                             .arg(image.width())
+                             .arg(image.height())
+                             .arg(paths.front())
+                             .arg(images.front().width())
+                             .arg(images.front().height())};
+    }
+    images.push_back(std::move(image));
+  }
+  return std::nullopt;
+}
+
+// Frames at their given positions, or at positions that follow from measuring each neighbouring
+// pair; those measurements also go into the premeasured table so they are not repeated.
+std::vector<stitch::CapturedFrame> placeFrames(const std::vector<QImage>& images, const StitchOptions& options,
+                                               stitch::DeltaCache& premeasured) {
+  std::vector<stitch::CapturedFrame> frames;
+  double measuredPixels = 0;
+  for (size_t i = 0; i < images.size(); ++i) {
+    stitch::CapturedFrame frame;
+    frame.image = images[i];
+    frame.timestamp = static_cast<double>(i);
+    if (options.positions) {
+      frame.scrollY = (*options.positions)[i];
+    } else {
+      if (i > 0) {
+        const auto [offset, confidence] = stitch::OpenCVStitcherWrapper::findActualOffset(images[i - 1], images[i], 0);
+        premeasured[frame.timestamp] = {static_cast<double>(offset), confidence, frames.back().timestamp};
+        measuredPixels += offset;
+      }
+      frame.scrollY = measuredPixels / options.scale;
+    }
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+// Saved files and standard output get the result over opaque white, as the editor's exports do.
+QImage overWhite(const QImage& image) {
+  if (!image.hasAlphaChannel()) return image;
+  QImage flat(image.size(), QImage::Format_ARGB32_Premultiplied);
+  flat.fill(Qt::white);
+  QPainter painter(&flat);
+  painter.drawImage(0, 0, image);
+  return flat;
+}
+
+bool encode(const QImage& image, const QString& format, QIODevice& device, QString& error) {
+  if (format == QLatin1String("pdf")) {
+    // One page whose media box is the image's pixel size: at 72 dots per inch a pixel is a point.
+    QPdfWriter writer(&device);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    if (!writer.setPageSize(QPageSize(QSizeF(image.size()), QPageSize::Point, QString(), QPageSize::ExactMatch))) {
+      error = QStringLiteral("the PDF page size was refused");
+      return false;
+    }
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+      error = QStringLiteral("cannot draw the PDF page");
+      return false;
+    }
+    // Keep the pixels exact: without the hint the page image is JPEG-compressed.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    painter.drawImage(QRectF(0, 0, image.width(), image.height()), image);
+    painter.end();
+    return true;
+  }
+  QImageWriter writer(&device, format.toLatin1());
+  if (format == QLatin1String("jpeg")) writer.setQuality(kJpegQuality);
+  if (!writer.write(image)) {
+    error = writer.errorString();
+    return false;
+  }
+  return true;
+}
+
+bool writeOutput(const QImage& image, const StitchOptions& options, QTextStream& out, QString& error) {
+  const QString format = outputFormat(options.output);
+  if (options.output == QLatin1String("-")) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!encode(image, format, buffer, error)) return false;
+    out.flush();
+    if (QIODevice* device = out.device()) return device->write(bytes) == bytes.size();
+    QFile standardOutput;
+    if (!standardOutput.open(stdout, QIODevice::WriteOnly)) return false;
+    return standardOutput.write(bytes) == bytes.size() && standardOutput.flush();
+  }
+  // Written beside the target and renamed into place: no partial file, an old file survives a failure.
+  QSaveFile file(options.output);
+  if (!file.open(QIODevice::WriteOnly)) {
+    error = file.errorString();
+    return false;
+  }
+  if (!encode(image, format, file, error)) {
+    file.cancelWriting();
+    return false;
+  }
+  if (!file.commit()) {
+    error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+// Image plugins and the stitcher's text overlay need a GUI application; a command-line run has no
+// display to talk to, so it gets an offscreen one.
+std::unique_ptr<QGuiApplication> guiApplicationIfMissing() {
+  if (QCoreApplication::instance() != nullptr) return nullptr;
+  static int argc = 3;
+  static char name[] = "rollagram";
+  static char platformFlag[] = "-platform";
+  static char platform[] = "offscreen";
+  static char* argv[] = {name, platformFlag, platform, nullptr};
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+}  // namespace
+
+int runStitchCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+  auto fail = [&](int status, const QString& message) {
+    err << "rollagram stitch: " << message << "\n";
+    err.flush();
+    return status;
+  };
+
+  StitchOptions options;
+  if (const std::optional<BadArgument> bad = parseOptions(args, options)) return fail(exitBadArguments, bad->message);
+  const std::unique_ptr<QGuiApplication> app = guiApplicationIfMissing();
+
+  std::vector<QImage> images;
+  if (const std::optional<BadArgument> bad = readFrames(options.frames, images)) {
+    return fail(exitBadArguments, bad->message);
+  }
+
+  stitch::DeltaCache premeasured;
+  const std::vector<stitch::CapturedFrame> frames = placeFrames(images, options, premeasured);
+  const QImage result = stitch::CoordinateStitcher().stitch(frames, options.viewportHeight, premeasured, options.scale);
+  if (result.isNull()) return fail(exitFailure, QStringLiteral("stitching the frames failed"));
+
+  QString error;
+  if (!writeOutput(overWhite(result), options, out, error)) {
+    return fail(exitFailure, QStringLiteral("cannot write '%1': %2").arg(options.output, error));
+  }
+  return exitSuccess;
+}
+
+}  // namespace rollagram::app
