@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontInfo>
 #include <cstring>
 #include <set>
 
@@ -35,6 +37,9 @@ TEST(DocumentFixture, RendersTheSameDocumentEveryTimeAndAnotherForAnotherSeed) {
 
 TEST(DocumentFixture, HasEveryKindOfBlockAndIdenticalTableRows) {
   const Document doc = Document::render(DocumentOptions{});
+  // Without the fixed fonts, text (and so every expected image) would depend on the machine.
+  EXPECT_EQ(QFontInfo(QFont(QStringLiteral("DejaVu Sans"))).family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(QFontInfo(QFont(QStringLiteral("DejaVu Sans Mono"))).family(), QStringLiteral("DejaVu Sans Mono"));
   EXPECT_GE(doc.content().height(), 4000);
   EXPECT_EQ(doc.content().format(), QImage::Format_ARGB32_Premultiplied);
   std::set<BlockKind> kinds;
