@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/log.h"
+#include "stitch/full_reach_measurement.h"
 #include "stitch/image_matrix.h"
 #include "stitch/opencv_stitcher_bridge.h"
 #include "stitch/stitch_steps.h"
@@ -146,11 +147,14 @@ QImage CoordinateStitcher::stitch(const std::vector<CapturedFrame>& frames, int 
                                  scale, int(premeasured.size())));
   const std::vector<CapturedFrame> compressed = steps::compressFrames(frames, config);
   if (compressed.size() == 1) return compressed.front().image;
-  const std::vector<MeasuredFrame> measured = steps::measureFrames(compressed, premeasured, scale);
+  // Static parts of the whole capture out of every comparison, every reachable offset searched,
+  // tracked distances calibrated against the measurements.
+  const FullReachMeasurement measurement = measureFramesFullReach(compressed, premeasured, scale);
+  const std::vector<MeasuredFrame>& measured = measurement.measured;
   std::int64_t frameH = integerPart(double(viewportHeight) * scale);
   if (frameH < 1) frameH = measured.front().image.height();
   frameH = std::min<std::int64_t>(frameH, std::numeric_limits<int>::max() / 2);
-  return steps::drawCanvas(measured, int(frameH), config, steps::debugOverlayEnabled());
+  return steps::drawCanvas(measured, int(frameH), config, steps::debugOverlayEnabled(), measurement.footerRows);
 }
 
 }  // namespace rollagram::stitch

@@ -20,8 +20,8 @@ constexpr double kMinCoarseTexture = 0.3;
 constexpr double kTieAbsolute = 0.5;
 constexpr double kTieRelative = 0.2;
 constexpr int kLocalRadius = 30;
-constexpr int kRefineRadius = 6;
-constexpr int kCoarseCandidates = 4;
+constexpr int kRefineRadius = 4;
+constexpr int kCoarseCandidates = 6;
 // A match worse than this (mean gray difference) is no match: real scrolled content repeats its
 // pixels exactly, apart from small moving things.
 constexpr double kMaxMatchNorm = 3.0;
@@ -121,36 +121,49 @@ std::vector<Scored> scoreRange(SadKernel kernel, const Content& c, int first, in
   return out;
 }
 
-// Positions (in small rows) of the best distinct local minima of the coarse pass.
+// Full-size offsets of the best distinct local minima of a pass over quarter-size frames. The
+// later frame is shrunk twice, from its first row and from its third, so that every offset is
+// within one row of a coarse position (a match half a small row off can look worse than a
+// wrong one on fine text).
 std::vector<int> coarseCandidates(SadKernel kernel, const cv::Mat& earlierGray, const cv::Mat& laterGray,
                                   const StaticRegions& statics) {
-  cv::Mat smallEarlier, smallLater;
-  cv::resize(earlierGray, smallEarlier, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
-  cv::resize(laterGray, smallLater, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
-  const int top = (statics.top + 3) / 4;
-  const int bottomEdge = std::min(smallEarlier.rows, (statics.rows - statics.bottom) / 4);
+  const int top = statics.top;
+  const int bottomEdge = statics.rows - statics.bottom;
+  if (bottomEdge - top < 16) return {};
+  cv::Mat smallEarlier;
+  cv::resize(earlierGray.rowRange(top, bottomEdge), smallEarlier, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
   std::vector<std::pair<int, int>> columns;
   for (const auto& [first, end] : statics.movingColumns) {
     const int a = (first + 3) / 4;
     const int b = std::min(smallEarlier.cols, end / 4);
     if (b > a) columns.push_back({a, b});
   }
-  const Content small = makeContent(smallEarlier, smallLater, top, bottomEdge, columns);
-  if (small.empty()) return {};
-  const int last = small.rows - kMinOverlapRows / 4;
-  const std::vector<Scored> scores = scoreRange(kernel, small, 2, last);
 
   std::vector<Scored> minima;
-  for (std::size_t i = 0; i < scores.size(); ++i) {
-    const double n = scores[i].norm;
-    const bool leftOk = i == 0 || n <= scores[i - 1].norm;
-    const bool rightOk = i + 1 == scores.size() || n <= scores[i + 1].norm;
-    if (leftOk && rightOk && scores[i].texture >= kMinCoarseTexture) minima.push_back(scores[i]);
+  for (int phase : {0, 2}) {
+    cv::Mat smallLater;
+    cv::resize(laterGray.rowRange(top + phase, bottomEdge), smallLater, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
+    const int rows = std::min(smallEarlier.rows, smallLater.rows);
+    Content small = makeContent(smallEarlier.rowRange(0, rows), smallLater.rowRange(0, rows), 0, rows, columns);
+    if (small.empty()) continue;
+    const int last = small.rows - kMinOverlapRows / 4;
+    const std::vector<Scored> scores = scoreRange(kernel, small, 1, last);
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+      const double n = scores[i].norm;
+      const bool leftOk = i == 0 || n <= scores[i - 1].norm;
+      const bool rightOk = i + 1 == scores.size() || n <= scores[i + 1].norm;
+      if (leftOk && rightOk && scores[i].texture >= kMinCoarseTexture) {
+        Scored m = scores[i];
+        m.offset = 4 * m.offset - phase;
+        minima.push_back(m);
+      }
+    }
   }
   std::sort(minima.begin(), minima.end(), [](const Scored& a, const Scored& b) { return a.norm < b.norm; });
   std::vector<int> picked;
   for (const Scored& m : minima) {
-    const bool distinct = std::none_of(picked.begin(), picked.end(), [&](int p) { return std::abs(p - m.offset) < 3; });
+    const bool distinct =
+        std::none_of(picked.begin(), picked.end(), [&](int p) { return std::abs(p - m.offset) < 12; });
     if (distinct) picked.push_back(m.offset);
     if (static_cast<int>(picked.size()) == kCoarseCandidates) break;
   }
@@ -260,9 +273,9 @@ OffsetSearchResult searchOffset(const cv::Mat& earlierGray, const cv::Mat& later
   }
 
   // Over the whole range: coarse candidates, refined at full size.
-  for (int d : coarseCandidates(options.kernel, earlierGray, laterGray, statics)) {
-    const int lo = std::max(kMinOffset, 4 * d - kRefineRadius);
-    const int hi = std::min(maxOffset, 4 * d + kRefineRadius);
+  for (int candidate : coarseCandidates(options.kernel, earlierGray, laterGray, statics)) {
+    const int lo = std::max(kMinOffset, candidate - kRefineRadius);
+    const int hi = std::min(maxOffset, candidate + kRefineRadius);
     for (const Scored& s : scoreRange(options.kernel, content, lo, hi)) {
       const bool known =
           std::any_of(scores.begin(), scores.end(), [&](const Scored& k) { return k.offset == s.offset; });

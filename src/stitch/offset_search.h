@@ -45,7 +45,7 @@ struct OffsetSearchOptions {
 };
 
 // Smallest overlap (rows of moving content) that an offset is still searched with.
-inline constexpr int kMinOverlapRows = 32;
+inline constexpr int kMinOverlapRows = 50;
 // Offsets below this are never searched: such a move is indistinguishable from jitter.
 inline constexpr int kMinOffset = 10;
 

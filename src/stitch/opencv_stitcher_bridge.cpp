@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "stitch/image_matrix.h"
+#include "stitch/offset_search.h"
 #include "stitch/overlap_measurement.h"
+#include "stitch/static_regions.h"
 
 namespace rollagram::stitch {
 
@@ -95,15 +97,25 @@ QImage blendImages(const QImage& topImage, const QImage& bottomImage, int ov, in
 
 std::int32_t OpenCVStitcherBridge::findActualOffset(const QImage& top, const QImage& next, std::int32_t coordOffset,
                                                     double* confidence) {
-  OffsetMeasurement m;
-  m.offset = coordOffset;
+  // The pair's own static parts (fixed header, footer, rails) stay out of the comparison, and the
+  // whole range of offsets is searched: the prediction only breaks ties between repeated rows.
+  int offset = coordOffset;
+  double measuredConfidence = 1.0;
   try {
-    m = measureOffset(grayMatrix(top), grayMatrix(next), coordOffset);
+    const cv::Mat earlier = grayMatrix(top);
+    const cv::Mat later = grayMatrix(next);
+    if (!earlier.empty() && earlier.size() == later.size()) {
+      OffsetSearchOptions options;
+      options.prediction = coordOffset;
+      const OffsetSearchResult r = searchOffset(earlier, later, detectStaticRegions({earlier, later}), options);
+      offset = r.offset;
+      measuredConfidence = r.confidence;
+    }
   } catch (const cv::Exception&) {
     // Only an allocation failure can get here; keep the prediction as for an empty frame.
   }
-  if (confidence) *confidence = m.confidence;
-  return m.offset;
+  if (confidence) *confidence = measuredConfidence;
+  return offset;
 }
 
 QImage OpenCVStitcherBridge::blendTop(const QImage& top, const QImage& bottom, std::int32_t overlapHeight,

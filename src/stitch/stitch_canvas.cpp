@@ -121,7 +121,7 @@ bool debugOverlayEnabled() {
 }
 
 QImage drawCanvas(const std::vector<MeasuredFrame>& measured, int frameH, const StitchingConfig& config,
-                  bool debugOverlay) {
+                  bool debugOverlay, int footerRows) {
   if (measured.empty()) return {};
   const QImage& first = measured.front().image;
   const int imageH = first.height();
@@ -144,6 +144,9 @@ QImage drawCanvas(const std::vector<MeasuredFrame>& measured, int frameH, const 
     ys[k] = y;
     cuts[k] =
         k == n - 1 ? y : refinedCut(measured[k].image, measured[k + 1].image, ys[k], ys[k + 1], overlap[k], imageH, W);
+    // A footer fixed at the bottom of every frame would hide the rows the next frame shows
+    // there: only the last frame keeps its footer.
+    if (k != n - 1 && footerRows > 0) cuts[k] = std::max<std::int64_t>(cuts[k], ys[k] + footerRows);
     drawClipped(canvas, measured[k].image, ys[k], cuts[k], imageH);
     core::Log::system(core::format("[rollagram] draw[%d] y=%.0f cut=%.0f offset=%.1f", int(k), double(ys[k]),
                                    double(cuts[k]), measured[k].measuredOffset));

@@ -37,7 +37,8 @@ std::int64_t refinedCut(const QImage& upper, const QImage& lower, std::int64_t u
 bool debugOverlayEnabled();
 
 // The canvas with every measured frame drawn, last to first; null if it cannot be allocated.
+// footerRows: fixed rows at the bottom of every frame, drawn only from the last frame.
 QImage drawCanvas(const std::vector<MeasuredFrame>& measured, int frameH, const StitchingConfig& config,
-                  bool debugOverlay);
+                  bool debugOverlay, int footerRows = 0);
 
 }  // namespace rollagram::stitch::steps

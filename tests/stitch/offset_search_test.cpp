@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "stitch/image_matrix.h"
+#include "stitch/overlap_measurement.h"
 #include "stitch/prediction_calibrator.h"
 #include "stitch/static_regions.h"
 #include "support/document_fixture.h"
@@ -80,6 +81,7 @@ const Document& documentFor(const Page& page) {
 TEST(OffsetSearchTest, FindsEveryStepTheOverlapShowsDespiteChromeAndBadPredictions) {
   core::Log::Capture quiet;
   int pairs = 0;
+  int literalRight = 0;
   for (const Page& page : pages()) {
     const Document& doc = documentFor(page);
     const int viewport = static_cast<int>(800 * doc.deviceScale());
@@ -97,6 +99,17 @@ TEST(OffsetSearchTest, FindsEveryStepTheOverlapShowsDespiteChromeAndBadPredictio
       // Shared rows that are blank cannot show the step; then the tracked distance is kept.
       const bool measurable = hasFeatures(later, doc.headerHeight(), visible - step, doc.sideColumnWidth(),
                                           doc.frameWidth() - doc.scrollbarWidth());
+      // Wherever the original search is right, the full-range one gives the same answer.
+      for (int prediction : {step, static_cast<int>(step * 0.6), static_cast<int>(step * 1.6)}) {
+        const OffsetMeasurement literal = measureOffset(a, b, prediction, SadKernel::literal);
+        if (literal.offset == step) {
+          OffsetSearchOptions options;
+          options.prediction = prediction;
+          EXPECT_EQ(searchOffset(a, b, statics, options).offset, literal.offset)
+              << page.name << " step " << step << " prediction " << prediction;
+          ++literalRight;
+        }
+      }
       for (double factor : {1.0, 0.0, 0.6, 1.6}) {
         for (bool trusted : {false, true}) {
           SCOPED_TRACE(std::string(page.name) + " step " + std::to_string(step) + " prediction ×" +
@@ -117,6 +130,7 @@ TEST(OffsetSearchTest, FindsEveryStepTheOverlapShowsDespiteChromeAndBadPredictio
     }
   }
   EXPECT_GT(pairs, 0);
+  EXPECT_GT(literalRight, 0);
 }
 
 TEST(StaticRegionsTest, FindsHeaderRailAndFooterByTheirExactSize) {
