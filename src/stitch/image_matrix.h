@@ -20,6 +20,8 @@ cv::Mat bgraView(const QImage& image);
 // fixed-point rounding. These weights (R and B swapped against the usual luma) are the ones the
 // overlap measurement has always used; its thresholds are tuned to them.
 cv::Mat grayMatrix(const QImage& image);
+// The same into `gray`, reusing its buffer when it already has the size (empty for an empty image).
+void grayMatrixInto(const QImage& image, cv::Mat& gray);
 
 // A new image owning a copy of a four-channel matrix in premultiplied B, G, R, A order.
 QImage imageFromBgra(const cv::Mat& bgra);

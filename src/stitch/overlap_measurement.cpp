@@ -32,27 +32,23 @@ std::int64_t bandHeightFor(std::int64_t rows, std::int64_t end) {
 }
 
 // Compares the later frame's top `bandHeight` rows with the earlier frame at every offset of
-// [first, last] whose band fits into the frame, in ascending order.
+// [first, last] whose band fits into the frame, as if one at a time in ascending order.
 void searchOffsets(SadKernel kernel, const cv::Mat& earlier, const cv::Mat& later, std::int64_t first,
                    std::int64_t last, std::int64_t bandHeight, SearchResult& result) {
   const std::int64_t rows = earlier.rows;
   last = std::min(last, rows - bandHeight);
   first = std::max<std::int64_t>(first, 0);
   if (last < first) return;
-  std::vector<std::int64_t> sads(static_cast<size_t>(last - first + 1));
-  sadOverOffsets(kernel, earlier, later, int(first), int(last), int(bandHeight), sads.data());
-  for (std::int64_t o = first; o <= last; ++o) {
-    const std::int64_t s = sads[size_t(o - first)];
-    if (s < result.best) {
-      result.second = result.best;
-      result.best = s;
-      result.offset = int(o);
-      result.bandHeight = int(bandHeight);
-    } else {
-      result.second = std::min(result.second, s);
-    }
-    result.searched = true;
+  const TwoLowestSads window = twoLowestSads(kernel, earlier, later, int(first), int(last), int(bandHeight));
+  if (window.best < result.best) {
+    result.second = std::min(result.best, window.second);
+    result.best = window.best;
+    result.offset = window.offset;
+    result.bandHeight = int(bandHeight);
+  } else {
+    result.second = std::min(result.second, window.best);
   }
+  result.searched = true;
 }
 
 struct CoarseCandidates {

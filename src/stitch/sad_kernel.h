@@ -5,7 +5,7 @@
 
 namespace rollagram::stitch {
 
-// How sums of absolute differences are computed. Both give identical sums; `literal` is the
+// How sums of absolute differences are computed. Both give identical results; `literal` is the
 // straightforward absdiff-and-sum per offset, kept as the reference the fast one is checked against.
 enum class SadKernel { fast, literal };
 
@@ -15,5 +15,20 @@ enum class SadKernel { fast, literal };
 // lastOffset + bandHeight ≤ earlier.rows and bandHeight ≤ later.rows.
 void sadOverOffsets(SadKernel kernel, const cv::Mat& earlier, const cv::Mat& later, int firstOffset, int lastOffset,
                     int bandHeight, std::int64_t* out);
+
+// The two lowest SADs over the offsets of [firstOffset, lastOffset] (same requirements), as a
+// search that walks the offsets in ascending order finds them: `best` is the lowest and `offset`
+// the first offset with it; `second` the lowest of the others (ties count: a repeated best is also
+// the second), or the largest 64-bit value when there is a single offset.
+struct TwoLowestSads {
+  std::int64_t best = 0;
+  std::int64_t second = 0;
+  int offset = 0;
+};
+
+// The fast kernel skips the rest of an offset's band once its partial sum exceeds a second-lowest
+// total already known, which cannot change the two lowest.
+TwoLowestSads twoLowestSads(SadKernel kernel, const cv::Mat& earlier, const cv::Mat& later, int firstOffset,
+                            int lastOffset, int bandHeight);
 
 }  // namespace rollagram::stitch

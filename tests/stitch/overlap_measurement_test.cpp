@@ -60,8 +60,12 @@ TEST(OverlapMeasurementTest, OutcomesOnRealLookingPairs) {
     const OffsetMeasurement m = measure(pair.earlier, pair.later, pair.prediction);
     EXPECT_EQ(m.outcome, c.outcome) << c.pair;
     EXPECT_EQ(m.offset, c.offset) << c.pair;
-    if (c.outcome == Outcome::staticFrame || c.outcome == Outcome::nearStatic) EXPECT_EQ(m.confidence, 0) << c.pair;
-    if (c.outcome == Outcome::local) EXPECT_LT(m.confidence, 0.3) << c.pair;
+    if (c.outcome == Outcome::staticFrame || c.outcome == Outcome::nearStatic) {
+      EXPECT_EQ(m.confidence, 0) << c.pair;
+    }
+    if (c.outcome == Outcome::local) {
+      EXPECT_LT(m.confidence, 0.3) << c.pair;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <random>
 
 #include "frame_pairs.h"
@@ -28,6 +29,54 @@ TEST(SadKernelTest, FastMatchesLiteralOnRandomBands) {
   }
 }
 
+// The fast search drops offsets part-way; the two lowest sums and the first offset of the lowest
+// must still be exactly those of the full computation, ties included.
+TEST(SadKernelTest, TwoLowestMatchLiteral) {
+  std::mt19937 random(7);
+  auto blankTopNoise = [&](int rows, int cols) {
+    cv::Mat m(rows, cols, CV_8UC1, cv::Scalar(250));
+    cv::randu(m.rowRange(rows / 2, rows), 0, 256);
+    return m;
+  };
+  auto stripes = [&](int rows, int cols, int period) {
+    cv::Mat m(rows, cols, CV_8UC1);
+    for (int r = 0; r < rows; ++r) m.row(r).setTo((r / (period / 2)) % 2 ? 30 : 220);
+    return m;
+  };
+  const cv::Mat tall = blankTopNoise(700, 200);
+  const struct {
+    const char* name;
+    cv::Mat earlier, later;
+  } cases[] = {
+      {"noise",
+       [&] {
+         cv::Mat m(600, 300, CV_8UC1);
+         cv::randu(m, 0, 256);
+         return m;
+       }(),
+       [&] {
+         cv::Mat m(600, 300, CV_8UC1);
+         cv::randu(m, 0, 256);
+         return m;
+       }()},
+      {"shifted, blank top", tall.rowRange(0, 500).clone(), tall.rowRange(37, 537).clone()},
+      {"stripes (many equal sums)", stripes(600, 96, 20), stripes(600, 96, 20)},
+      {"flat", cv::Mat(600, 64, CV_8UC1, cv::Scalar(9)), cv::Mat(600, 64, CV_8UC1, cv::Scalar(9))},
+  };
+  for (const auto& c : cases) {
+    for (int trial = 0; trial < 30; ++trial) {
+      const int first = int(random() % 100);
+      const int last = first + int(random() % 70);
+      const int band = 20 + int(random() % (c.earlier.rows - last - 20));
+      const TwoLowestSads fast = twoLowestSads(SadKernel::fast, c.earlier, c.later, first, last, band);
+      const TwoLowestSads literal = twoLowestSads(SadKernel::literal, c.earlier, c.later, first, last, band);
+      EXPECT_EQ(fast.best, literal.best) << c.name << " " << first << "…" << last << " band " << band;
+      EXPECT_EQ(fast.second, literal.second) << c.name << " " << first << "…" << last << " band " << band;
+      EXPECT_EQ(fast.offset, literal.offset) << c.name << " " << first << "…" << last << " band " << band;
+    }
+  }
+}
+
 TEST(SadKernelTest, ExtremeDifferencesDoNotOverflow) {
   const cv::Mat black = cv::Mat::zeros(2000, 3000, CV_8UC1);
   const cv::Mat white(2000, 3000, CV_8UC1, cv::Scalar(255));
@@ -48,6 +97,27 @@ TEST(SadKernelTest, FastAndLiteralMeasurementsAreIdentical) {
     EXPECT_EQ(fast.offset, literal.offset) << pair.name;
     EXPECT_EQ(fast.sad, literal.sad) << pair.name;
     EXPECT_EQ(fast.confidence, literal.confidence) << pair.name;
+  }
+}
+
+}  // namespace
+}  // namespace rollagram::stitch
+
+namespace rollagram::stitch {
+namespace {
+
+// Every colour, at widths that leave vector tails, against OpenCV's own conversion.
+TEST(GrayMatrixTest, MatchesOpenCvForEveryColour) {
+  for (const int width : {4096, 4093}) {
+    QImage image(width, (1 << 24) / width + 1, QImage::Format_ARGB32_Premultiplied);
+    quint32 value = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+      for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | (value++ & 0xFFFFFFu);
+    }
+    cv::Mat reference;
+    cv::cvtColor(bgraView(image), reference, cv::COLOR_RGBA2GRAY);
+    EXPECT_EQ(cv::norm(grayMatrix(image), reference, cv::NORM_INF), 0) << width;
   }
 }
 
