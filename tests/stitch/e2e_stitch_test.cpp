@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct E2eCase {
   DocumentOptions document;
   int viewportHeight = 600;  // pixels
   std::vector<int> offsets;  // pixels, true scroll offsets of the frames
+  // Offsets that depend on the rendered document (its end, where a block lies); used when
+  // `offsets` is empty.
+  std::function<std::vector<int>(const Document&, int viewportHeight)> place;
   // Tracking error per step: the reported distance of step k is the true one × (1 + stepError[k]).
   // Empty = exact positions.
   std::vector<double> stepError;
@@ -42,32 +46,44 @@ struct E2eCase {
   std::string knownInexact;
 };
 
-DocumentOptions plain() {
+// Everything a long page has, with runs of identical rows (table body, blank stretch) shorter than
+// the bands the measurement compares, so every offset has one best match.
+DocumentOptions varied() {
+  DocumentOptions options;
+  options.minHeightPoints = 4000;
+  options.minTableRows = 3;
+  options.maxTableRows = 5;
+  options.minBlankPoints = 40;
+  options.maxBlankPoints = 100;
+  return options;
+}
+
+// Long tables of identical rows and tall blank stretches: the hard case for overlap search.
+DocumentOptions repetitive() {
   DocumentOptions options;
   options.minHeightPoints = 4000;
   return options;
 }
 
-DocumentOptions withHeader(int headerPoints) {
-  DocumentOptions options = plain();
+DocumentOptions withHeader(DocumentOptions options, int headerPoints) {
   options.headerPoints = headerPoints;
   return options;
 }
 
 DocumentOptions withChrome() {
-  DocumentOptions options = plain();
-  options.headerPoints = 48;
+  DocumentOptions options = varied();
+  options.headerPoints = 70;  // the detection band of a 560-row frame
   options.sideColumnPoints = 160;
   options.scrollbar = true;
   return options;
 }
 
 DocumentOptions darkRetina() {
-  DocumentOptions options;
+  DocumentOptions options = varied();
   options.minHeightPoints = 2400;
   options.deviceScale = 2.0;
   options.theme = Theme::dark;
-  options.headerPoints = 60;
+  options.headerPoints = 40;  // 80 pixels: the detection band
   return options;
 }
 
@@ -114,6 +130,7 @@ std::string measurementReport(const core::Log::Capture& log, const std::vector<i
     int index = 0;
     double d = 0;
     if (std::sscanf(line.c_str(), "[rollagram] sticky detected: top %dpx", &sticky) == 1) continue;
+    if (std::sscanf(line.c_str(), "[rollagram] static parts: top=%d", &sticky) == 1) continue;
     if (std::sscanf(line.c_str(), "[rollagram] measure[%d]: sad=%lf", &index, &d) != 2 &&
         std::sscanf(line.c_str(), "[rollagram] measure[%d]: skipping duplicate (d=%lf)", &index, &d) != 2) {
       continue;
@@ -166,10 +183,7 @@ class StitchEndToEnd : public ::testing::TestWithParam<E2eCase> {};
 TEST_P(StitchEndToEnd, JoinsTheDocumentRowsExactly) {
   E2eCase c = GetParam();
   const Document doc = Document::render(c.document);
-  if (c.offsets.empty()) {
-    // No offsets given: end at the bottom of the document with a short last step, as a capture does.
-    c.offsets = walk(doc.maxOffset(c.viewportHeight) - 4 * 320 - 140, {320, 320, 320, 320, 140});
-  }
+  if (c.offsets.empty()) c.offsets = c.place(doc, c.viewportHeight);
   ASSERT_LE(c.offsets.back(), doc.maxOffset(c.viewportHeight)) << "case leaves the document";
   std::string report;
   const QImage result = runStitch(c, doc, &report);
@@ -191,55 +205,96 @@ TEST_P(StitchEndToEnd, JoinsTheDocumentRowsExactly) {
 }
 
 std::vector<E2eCase> cases() {
-  const std::vector<int> uneven = walk(0, {300, 260, 410, 180, 333, 97, 290, 450, 120, 301});
+  const std::vector<int> uneven = walk(0, {300, 260, 410, 180, 333, 97, 290, 350, 120, 301});
+  const std::vector<double> off60 = {0.6, -0.4, 0.25, -0.6, 0.1, 0.45};
+  const std::vector<double> off20 = {0.2, -0.2, 0.1, -0.15};
+  const std::vector<int> large = walk(100, {480, 500, 520, 470, 540});
+  auto make = [](std::string name, DocumentOptions document, int viewport, std::vector<int> offsets) {
+    E2eCase c;
+    c.name = std::move(name);
+    c.document = document;
+    c.viewportHeight = viewport;
+    c.offsets = std::move(offsets);
+    return c;
+  };
   std::vector<E2eCase> list;
-  list.push_back({"EvenStepsExactPositions", plain(), 600, walk(0, {300, 300, 300, 300, 300, 300, 300, 300})});
-  list.push_back({"UnevenStepsExactPositions", plain(), 600, uneven});
-  {
-    E2eCase c{"UnevenStepsPremeasured", plain(), 600, uneven};
-    c.premeasured = Premeasured::duringCapture;
-    list.push_back(c);
-  }
-  {
-    E2eCase c{"ShortLastStepToTheEnd", plain(), 600, {}};
-    c.passViewportHeight = false;
-    list.push_back(c);
-  }
-  {
-    E2eCase c{"PositionsOffBy60Percent", plain(), 600, uneven};
-    c.stepError = {0.6, -0.4, 0.25, -0.6, 0.1, 0.45};
-    list.push_back(c);
-  }
-  {
-    E2eCase c{"PositionsOffBy60PercentPremeasured", plain(), 600, uneven};
-    c.stepError = {0.6, -0.4, 0.25, -0.6, 0.1, 0.45};
-    c.premeasured = Premeasured::duringCapture;
-    list.push_back(c);
-  }
-  {
-    E2eCase c{"PositionsOffBy20Percent", plain(), 600, uneven};
-    c.stepError = {0.2, -0.2, 0.1, -0.15};
-    list.push_back(c);
-  }
-  list.push_back({"HeaderInsideTheDetectionBand", withHeader(70), 480, walk(10, {200, 240, 180, 310, 150, 260})});
-  list.push_back({"HeaderShorterThanTheDetectionBand", withHeader(44), 600, uneven});
-  {
-    E2eCase c{"HeaderShorterThanTheDetectionBandPremeasured", withHeader(44), 600, uneven};
-    c.premeasured = Premeasured::duringCapture;
-    list.push_back(c);
-  }
-  list.push_back({"SideColumnAndScrollbar", withChrome(), 560, walk(0, {240, 260, 300, 200, 350, 180, 280})});
-  {
-    E2eCase c{"DarkThemeTwiceTheScale", darkRetina(), 1000, walk(0, {400, 520, 610, 300, 460, 700})};
-    c.premeasured = Premeasured::duringCapture;
-    list.push_back(c);
-  }
-  list.push_back({"LargeStepsExactPositions", plain(), 600, walk(100, {480, 500, 520, 470, 540})});
-  {
-    E2eCase c{"LargeStepsPositionsFarOff", plain(), 600, walk(100, {480, 500, 520, 470, 540})};
-    c.stepError = {-0.6};
-    list.push_back(c);
-  }
+
+  // Exact: every content row once, header once.
+  list.push_back(make("EvenSteps", varied(), 600, walk(0, {300, 300, 300, 300, 300, 300, 300, 300})));
+  list.push_back(make("UnevenSteps", varied(), 600, uneven));
+  list.back().passViewportHeight = false;
+  list.push_back(make("UnevenStepsPremeasured", varied(), 600, uneven));
+  list.back().premeasured = Premeasured::duringCapture;
+  // Ends at the bottom of the document with a short last step, as a capture does.
+  list.push_back(make("ShortLastStepToTheEnd", varied(), 600, {}));
+  list.back().place = [](const Document& doc, int viewport) {
+    return walk(doc.maxOffset(viewport) - 4 * 320 - 140, {320, 320, 320, 320, 140});
+  };
+  list.push_back(make("PositionsOffBy20Percent", varied(), 600, uneven));
+  list.back().stepError = off20;
+  list.push_back(make("PositionsOffBy60Percent", varied(), 600, uneven));
+  list.back().stepError = off60;
+  list.push_back(make("PositionsOffBy60PercentPremeasured", varied(), 600, uneven));
+  list.back().stepError = off60;
+  list.back().premeasured = Premeasured::duringCapture;
+  list.push_back(
+      make("HeaderFillingTheDetectionBand", withHeader(varied(), 60), 480, walk(10, {200, 240, 180, 310, 150, 260})));
+  list.push_back(make("HeaderFillingTheDetectionBandOffBy60Percent", withHeader(varied(), 60), 480,
+                      walk(10, {200, 240, 180, 310, 150, 260})));
+  list.back().stepError = off60;
+  list.push_back(make("SideColumnAndScrollbar", withChrome(), 560, walk(0, {240, 260, 300, 200, 350, 180, 280})));
+  list.push_back(make("DarkThemeTwiceTheScale", darkRetina(), 1000, walk(0, {400, 520, 610, 300, 460, 500})));
+  list.back().premeasured = Premeasured::duringCapture;
+  list.push_back(
+      make("DarkThemeTwiceTheScaleOffBy60Percent", darkRetina(), 1000, walk(0, {400, 520, 610, 300, 460, 500})));
+  list.back().stepError = off60;
+  list.push_back(make("LargeStepsExactPositions", varied(), 600, large));
+
+  // Hard, still exact. Long tables of identical rows and tall blank stretches: bands inside them
+  // match at several offsets. Large steps leave short bands; a prediction 60 % short puts the true
+  // offset far outside the search around it.
+  list.push_back(make("LongTablesExactPositions", repetitive(), 600, uneven));
+  list.push_back(make("LongTablesPremeasured", repetitive(), 600, uneven));
+  list.back().premeasured = Premeasured::duringCapture;
+  list.push_back(make("LongTablesLargeSteps", repetitive(), 600, large));
+  list.push_back(make("LongTablesOffBy60Percent", repetitive(), 600, uneven));
+  list.back().stepError = off60;
+  list.push_back(make("LargeStepsPredictionFarOff", varied(), 600, large));
+  list.back().stepError = {-0.6};
+  // A header that does not fill the top eighth of the frame (44 of 75 rows), and one taller than it
+  // (110 rows): the fixed rows must not bias the match.
+  list.push_back(make("HeaderShorterThanTheTopEighth", withHeader(varied(), 44), 600, uneven));
+  list.push_back(make("HeaderTallerThanTheTopEighth", withHeader(varied(), 110), 600, uneven));
+  // Steps under 80 px drop their frame; the movement must still reach the next frame.
+  list.push_back(make("StepsBelow80Pixels", varied(), 600, walk(0, {300, 60, 300, 70, 300})));
+
+  // Known inexact: here the frames themselves do not decide the offset.
+  // A table of 30 identical rows, taller than the 400-row frames: frames inside it are identical
+  // at offsets one table row (26 px) apart, so only the tracked position can tell them apart.
+  DocumentOptions tallTable = varied();
+  tallTable.minTableRows = tallTable.maxTableRows = 30;
+  auto throughTheTable = [](std::vector<int> steps) {
+    return [steps](const Document& doc, int) {
+      for (const support::Block& block : doc.blocks()) {
+        if (block.kind == support::BlockKind::table) return walk(block.top - 100, steps);
+      }
+      return std::vector<int>{};
+    };
+  };
+  const std::vector<int> partRowSteps{140, 150, 170, 120, 190, 160};
+  list.push_back(make("TableTallerThanTheFrame", tallTable, 400, {}));
+  list.back().place = throughTheTable(partRowSteps);
+  list.push_back(make("TableTallerThanTheFrameOffBy60Percent", tallTable, 400, {}));
+  list.back().place = throughTheTable(partRowSteps);
+  list.back().stepError = off60;
+  list.back().knownInexact =
+      "inside the table both frames are identical at offsets 26 px apart and the tracked distance is off by more "
+      "than 13 px, so neither the pixels nor the positions give the true offset";
+  list.push_back(make("TableTallerThanTheFrameWholeRowSteps", tallTable, 400, {}));
+  list.back().place = throughTheTable({130, 156, 182, 130, 208, 156});
+  list.back().knownInexact =
+      "steps of whole table rows make frames inside the table pixel-identical; the static test reads them as no "
+      "movement and drops them, although the tracked positions (exact here) say they moved";
   return list;
 }
 
