@@ -36,21 +36,55 @@ std::int64_t rowDifference(const uchar* a, const uchar* b, int bytes) {
   return sum;
 }
 
-// Copies the rows of `image` that fall on the canvas and above `cut` (canvas y, upward) with the
-// image's bottom edge at canvas y `y`.
-void drawClipped(QImage& canvas, const QImage& image, std::int64_t y, std::int64_t cut, int imageH) {
-  const std::int64_t canvasH = canvas.height();
+using RowRange = std::pair<std::int64_t, std::int64_t>;  // canvas rows [first, end), counted from the top
+
+// Canvas rows that `image` shows when its bottom edge sits at canvas y `y` and everything below
+// `cut` (canvas y, upward) is clipped away.
+RowRange visibleRows(std::int64_t canvasH, std::int64_t y, std::int64_t cut, int imageH) {
+  const std::int64_t imageTop = canvasH - y - imageH;  // canvas row of the image's top row
+  return {std::max<std::int64_t>(0, imageTop), std::min({canvasH - cut, imageTop + imageH, canvasH})};
+}
+
+// The parts of `range` outside the sorted, disjoint `covered` ranges.
+std::vector<RowRange> uncoveredParts(RowRange range, const std::vector<RowRange>& covered) {
+  std::vector<RowRange> parts;
+  std::int64_t from = range.first;
+  for (const RowRange& c : covered) {
+    if (c.second <= from) continue;
+    if (c.first >= range.second) break;
+    if (c.first > from) parts.push_back({from, c.first});
+    from = std::max(from, c.second);
+  }
+  if (from < range.second) parts.push_back({from, range.second});
+  return parts;
+}
+
+void addCovered(RowRange range, std::vector<RowRange>& covered) {
+  if (range.first >= range.second) return;
+  covered.push_back(range);
+  std::sort(covered.begin(), covered.end());
+  std::vector<RowRange> merged;
+  for (const RowRange& c : covered) {
+    if (!merged.empty() && c.first <= merged.back().second) {
+      merged.back().second = std::max(merged.back().second, c.second);
+    } else {
+      merged.push_back(c);
+    }
+  }
+  covered = std::move(merged);
+}
+
+// Copies canvas rows `rows` from `image`, whose bottom edge sits at canvas y `y`.
+void copyRows(QImage& canvas, const QImage& image, std::int64_t y, int imageH, RowRange rows) {
   const int W = canvas.width();
   QImage source = premultipliedArgb(image);
-  if (source.isNull() || imageH < 1) return;
+  if (source.isNull() || imageH < 1 || rows.first >= rows.second) return;
   if (source.width() != W || source.height() != imageH) {
     source = premultipliedArgb(source.scaled(W, imageH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     if (source.isNull()) return;
   }
-  const std::int64_t imageTop = canvasH - y - imageH;  // canvas row of the image's top row
-  const std::int64_t first = std::max<std::int64_t>(0, imageTop);
-  const std::int64_t end = std::min({canvasH - cut, imageTop + imageH, canvasH});
-  for (std::int64_t row = first; row < end; ++row)
+  const std::int64_t imageTop = std::int64_t(canvas.height()) - y - imageH;
+  for (std::int64_t row = rows.first; row < rows.second; ++row)
     std::memcpy(canvas.scanLine(int(row)), source.constScanLine(int(row - imageTop)), size_t(W) * 4);
 }
 
@@ -136,7 +170,6 @@ QImage drawCanvas(const std::vector<MeasuredFrame>& measured, int frameH, const 
   core::Log::system(core::format("[rollagram] canvas: %dx%d, frames=%d", W, int(canvasH), int(n)));
   QImage canvas(W, int(canvasH), QImage::Format_ARGB32_Premultiplied);
   if (canvas.isNull()) return {};
-  canvas.fill(qRgb(242, 242, 242));  // 0.95 gray
 
   std::vector<std::int64_t> ys(n, 0), cuts(n, 0);
   std::int64_t y = 0;
@@ -147,10 +180,26 @@ QImage drawCanvas(const std::vector<MeasuredFrame>& measured, int frameH, const 
     // A footer fixed at the bottom of every frame would hide the rows the next frame shows
     // there: only the last frame keeps its footer.
     if (k != n - 1 && footerRows > 0) cuts[k] = std::max<std::int64_t>(cuts[k], ys[k] + footerRows);
-    drawClipped(canvas, measured[k].image, ys[k], cuts[k], imageH);
     core::Log::system(core::format("[rollagram] draw[%d] y=%.0f cut=%.0f offset=%.1f", int(k), double(ys[k]),
                                    double(cuts[k]), measured[k].measuredOffset));
     if (k > 0) y += frameH - overlap[k - 1];
+  }
+
+  // Frames are laid over each other from the last to the first, so each canvas row ends up with
+  // the earliest frame that reaches it. Copying only those rows, once each, gives the same pixels
+  // as painting every frame in turn, at a fraction of the copying; rows no frame reaches keep the
+  // background (0.95 gray).
+  std::vector<RowRange> covered;
+  for (size_t k = 0; k < n; ++k) {
+    const RowRange rows = visibleRows(canvasH, ys[k], cuts[k], imageH);
+    if (rows.first >= rows.second || measured[k].image.isNull() || imageH < 1) continue;
+    for (const RowRange& part : uncoveredParts(rows, covered)) copyRows(canvas, measured[k].image, ys[k], imageH, part);
+    addCovered(rows, covered);
+  }
+  const QRgb background = qRgb(242, 242, 242);
+  for (const RowRange& part : uncoveredParts({0, canvasH}, covered)) {
+    for (std::int64_t row = part.first; row < part.second; ++row)
+      std::fill_n(reinterpret_cast<QRgb*>(canvas.scanLine(int(row))), W, background);
   }
   if (debugOverlay) drawDebugOverlay(canvas, measured, cuts);
   core::Log::system(core::format("[rollagram] done: %dx%d", canvas.width(), canvas.height()));
