@@ -416,7 +416,7 @@ std::vector<QImage> Document::frames(int viewportHeight, const std::vector<int>&
 }
 
 QImage Document::expectedStitch(int viewportHeight, const std::vector<int>& offsets) const {
-  if (offsets.empty()) return {};
+  if (offsets.empty() || !std::is_sorted(offsets.begin(), offsets.end())) return {};
   std::vector<QImage> shots = frames(viewportHeight, offsets);
   for (const QImage& shot : shots) {
     if (shot.isNull()) return {};

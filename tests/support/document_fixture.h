@@ -78,7 +78,7 @@ class Document {
   // content row from offsets.front() to offsets.back() + visible height exactly once. Side column and
   // scrollbar rows come from the earliest frame that shows the row (as when each frame adds only the
   // rows it newly reveals); rows no frame shows (a step larger than the visible height) have the
-  // document rows and a blank chrome.
+  // document rows and a blank chrome. A null image for offsets out of order or out of range.
   QImage expectedStitch(int viewportHeight, const std::vector<int>& offsets) const;
 
   QColor background() const;
