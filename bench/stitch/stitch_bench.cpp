@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "stitch/coordinate_stitcher.h"
 #include "stitch/image_matrix.h"
 #include "stitch/overlap_measurement.h"
+#include "stitch/stitch_steps.h"
 #include "support/document_fixture.h"
 
 namespace rollagram::bench {
@@ -60,22 +62,28 @@ Pair pairFor(const Size& size, bool wide) {
   return {doc.frame(size.height, start), doc.frame(size.height, start + trueOffset), prediction, trueOffset};
 }
 
+cv::Mat literalGray(const QImage& image) {
+  std::vector<uchar> buffer(size_t(image.width()) * 4 * size_t(image.height()), 0);
+  QImage canvas(buffer.data(), image.width(), image.height(), image.width() * 4, QImage::Format_ARGB32_Premultiplied);
+  QPainter(&canvas).drawImage(QRect(0, 0, image.width(), image.height()), image);
+  const cv::Mat rgba = cv::Mat(image.height(), image.width(), CV_8UC4, buffer.data()).clone();
+  cv::Mat gray;
+  cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
+  return gray;
+}
+
 void findActualOffset(benchmark::State& state, Size size, bool wide, SadKernel kernel) {
   const Pair pair = pairFor(size, wide);
   int offset = -1;
-  cv::Mat earlier, later;  // reused, as a measuring thread reuses its buffers
   for (auto _ : state) {
     if (kernel == SadKernel::fast) {
-      stitch::grayMatrixInto(pair.earlier, earlier);
-      stitch::grayMatrixInto(pair.later, later);
+      offset = stitch::measureImageOffset(pair.earlier, pair.later, pair.prediction).offset;
     } else {
-      // The straightforward form: fresh matrices, OpenCV's conversion, absdiff and sum per offset.
-      earlier = cv::Mat();
-      later = cv::Mat();
-      cv::cvtColor(stitch::bgraView(pair.earlier), earlier, cv::COLOR_RGBA2GRAY);
-      cv::cvtColor(stitch::bgraView(pair.later), later, cv::COLOR_RGBA2GRAY);
+      // The straightforward form: each image drawn into a zero-filled buffer, copied into a matrix,
+      // converted with OpenCV; then absdiff and sum per offset.
+      offset =
+          stitch::measureOffset(literalGray(pair.earlier), literalGray(pair.later), pair.prediction, kernel).offset;
     }
-    offset = stitch::measureOffset(earlier, later, pair.prediction, kernel).offset;
     benchmark::DoNotOptimize(offset);
   }
   if (offset != pair.trueOffset)
@@ -83,17 +91,37 @@ void findActualOffset(benchmark::State& state, Size size, bool wide, SadKernel k
   state.counters["offset"] = offset;
 }
 
+enum class StitchPath { stitcher, pairSteps };
+
+// The stitch through the pair measurement of stitch_steps.h: compress, premeasured table or one
+// windowed measurement (overlap_measurement.h) per neighbouring pair, layout and drawing.
+QImage stitchByPairSteps(const std::vector<stitch::CapturedFrame>& frames, int viewportHeight,
+                         const stitch::DeltaCache& premeasured, double scale) {
+  const stitch::StitchingConfig config;
+  const auto compressed = stitch::steps::compressFrames(frames, config);
+  const auto measured = stitch::steps::measureFrames(
+      compressed, premeasured, scale, 0, [](const QImage& earlier, const QImage& later, std::int64_t prediction) {
+        const stitch::OffsetMeasurement m = stitch::measureImageOffset(earlier, later, int(prediction));
+        return std::make_pair(m.offset, m.confidence);
+      });
+  return stitch::steps::drawCanvas(measured, int(viewportHeight * scale), config, false);
+}
+
 // 30 full-HD frames 300 rows apart, with the capture's premeasured table or measuring every pair.
-void stitch30(benchmark::State& state, bool premeasured) {
+void stitch30(benchmark::State& state, bool premeasured, StitchPath path) {
   const Size size{1920, 1080, 1.0};
   const int step = 300;
   const support::Document& doc = documentFor(size, 1080 + 30 * step + 200);
+  // From the document's first row the top bands of the first two frames are both mostly white, and
+  // the header test takes them for a fixed header (which disables the premeasured table); 100 rows
+  // further down they differ.
+  const int start = 100;
   std::vector<stitch::CapturedFrame> frames;
   stitch::DeltaCache table;
   double framesBytes = 0;
   for (int k = 0; k < 30; ++k) {
     stitch::CapturedFrame frame;
-    frame.image = doc.frame(1080, k * step);
+    frame.image = doc.frame(1080, start + k * step);
     frame.scrollY = k * step;
     frame.timestamp = 1000.0 + k * 0.2;
     frames.push_back(frame);
@@ -106,7 +134,8 @@ void stitch30(benchmark::State& state, bool premeasured) {
   int height = 0;
   for (auto _ : state) {
     const std::size_t before = resetHeapPeak();
-    QImage result = stitcher.stitch(frames, 1080, table, 1.0);
+    QImage result = path == StitchPath::stitcher ? stitcher.stitch(frames, 1080, table, 1.0)
+                                                 : stitchByPairSteps(frames, 1080, table, 1.0);
     extraPeak = std::max(extraPeak, double(heapPeak() - before));
     canvasBytes = double(result.sizeInBytes());
     height = result.height();
@@ -137,13 +166,16 @@ void registerAll() {
       }
     }
   }
-  for (const bool premeasured : {true, false}) {
-    benchmark::RegisterBenchmark(premeasured ? "stitch30/1920x1080/premeasured" : "stitch30/1920x1080/measured",
-                                 stitch30, premeasured)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->UseRealTime();
+  for (const StitchPath path : {StitchPath::stitcher, StitchPath::pairSteps}) {
+    for (const bool premeasured : {true, false}) {
+      const std::string name = std::string(path == StitchPath::stitcher ? "stitch30/" : "stitch30PairSteps/") +
+                               "1920x1080/" + (premeasured ? "premeasured" : "measured");
+      benchmark::RegisterBenchmark(name.c_str(), stitch30, premeasured, path)
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true)
+          ->UseRealTime();
+    }
   }
 }
 

@@ -87,7 +87,8 @@ int stickyHeaderHeight(const std::vector<CapturedFrame>& frames) {
 }
 
 std::vector<MeasuredFrame> measureFrames(const std::vector<CapturedFrame>& frames, const DeltaCache& premeasured,
-                                         double scale, unsigned maxThreads) {
+                                         double scale, unsigned maxThreads, const PairMeasurer& measurer) {
+  const PairMeasurer& measure = measurer ? measurer : PairMeasurer(OpenCVStitcherWrapper::findActualOffset);
   if (frames.empty()) return {};
   const int sticky = stickyHeaderHeight(frames);
   std::vector<double> offsets(frames.size(), 0.0);
@@ -110,8 +111,8 @@ std::vector<MeasuredFrame> measureFrames(const std::vector<CapturedFrame>& frame
       if (sticky == 0 || image.height() <= sticky + 50) return image;
       return rowsView(image, sticky);
     };
-    const auto [offset, confidence] = OpenCVStitcherWrapper::findActualOffset(
-        belowHeader(earlier.image), belowHeader(later.image), integerPart(points * scale));
+    const auto [offset, confidence] =
+        measure(belowHeader(earlier.image), belowHeader(later.image), integerPart(points * scale));
     offsets[i + 1] = offset;
     confidences[i + 1] = confidence;
   });

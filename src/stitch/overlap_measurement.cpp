@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "stitch/image_matrix.h"
 
 namespace rollagram::stitch {
 
@@ -186,6 +187,13 @@ OffsetMeasurement measureOffset(const cv::Mat& earlierGray, const cv::Mat& later
       "[rollagram] SAD: offset=%d SAD=%ld conf=%.3f (coord=%d local=%d/%.1f wide=%d/%.1f %s)", m.offset, long(m.sad),
       m.confidence, coordOffset, local.offset, m.localNorm, wide.offset, m.wideNorm, wideWins ? "WIDE" : "local"));
   return m;
+}
+
+OffsetMeasurement measureImageOffset(const QImage& earlier, const QImage& later, int coordOffset) {
+  thread_local cv::Mat earlierGray, laterGray;
+  grayMatrixInto(earlier, earlierGray);
+  grayMatrixInto(later, laterGray);
+  return measureOffset(earlierGray, laterGray, coordOffset);
 }
 
 }  // namespace rollagram::stitch

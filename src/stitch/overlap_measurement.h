@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <opencv2/core/mat.hpp>
 
@@ -40,5 +41,10 @@ struct OffsetMeasurement {
 // sizes), searched around `coordOffset`. Writes the diagnostic lines of the search.
 OffsetMeasurement measureOffset(const cv::Mat& earlierGray, const cv::Mat& laterGray, int coordOffset,
                                 SadKernel kernel = SadKernel::fast);
+
+// The same on two images (any format, read as premultiplied ARGB32). Reuses this thread's gray
+// buffers between calls: frames come in a steady stream of one size, and two fresh multi-megabyte
+// buffers per call would cost more in page faults than the search itself.
+OffsetMeasurement measureImageOffset(const QImage& earlier, const QImage& later, int coordOffset);
 
 }  // namespace rollagram::stitch

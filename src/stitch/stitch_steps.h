@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "stitch/records.h"
@@ -20,10 +22,14 @@ std::int64_t thumbnailColourSum(const QImage& image);
 // Rows at the top that stay the same from the first to the second frame (a fixed header), or 0.
 int stickyHeaderHeight(const std::vector<CapturedFrame>& frames);
 
+// Measures one pair: (earlier image, later image, predicted offset) → (offset, confidence).
+using PairMeasurer = std::function<std::pair<int, double>(const QImage&, const QImage&, std::int64_t)>;
+
 // Each kept frame with its accumulated offset from the first; pairs that moved less than 80 rows
-// are dropped. Measures pairs on up to `maxThreads` threads (0: one per core).
+// are dropped. Measures pairs on up to `maxThreads` threads (0: one per core) with `measurer`
+// (default: OpenCVStitcherWrapper::findActualOffset).
 std::vector<MeasuredFrame> measureFrames(const std::vector<CapturedFrame>& frames, const DeltaCache& premeasured,
-                                         double scale, unsigned maxThreads = 0);
+                                         double scale, unsigned maxThreads = 0, const PairMeasurer& measurer = {});
 
 // Overlap of each neighbouring pair of measured frames laid out with frames `frameH` rows tall.
 std::vector<int> overlaps(const std::vector<MeasuredFrame>& measured, int frameH, const StitchingConfig& config);

@@ -181,6 +181,17 @@ TEST(OverlapMeasurementTest, EntryPointsAgree) {
   EXPECT_TRUE(offset == 0 || offset == 320) << offset;
 }
 
+// The thread's reused gray buffers follow the frame size from call to call.
+TEST(OverlapMeasurementTest, ImageEntryPointReusesBuffersSafely) {
+  for (const char* name : {"document, well predicted", "HiDPI document", "tiny frames", "document, well predicted"}) {
+    const testing::FramePair& pair = pairNamed(name);
+    EXPECT_EQ(measureImageOffset(pair.earlier, pair.later, pair.prediction),
+              measure(pair.earlier, pair.later, pair.prediction))
+        << name;
+  }
+  EXPECT_EQ(measureImageOffset(QImage(), QImage(), 77).offset, 77);
+}
+
 // The gray the search compares is 0.114·R + 0.587·G + 0.299·B of the premultiplied bytes.
 TEST(OverlapMeasurementTest, GrayWeights) {
   const struct {
