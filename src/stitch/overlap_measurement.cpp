@@ -40,7 +40,9 @@ void searchOffsets(SadKernel kernel, const cv::Mat& earlier, const cv::Mat& late
   last = std::min(last, rows - bandHeight);
   first = std::max<std::int64_t>(first, 0);
   if (last < first) return;
-  const TwoLowestSads window = twoLowestSads(kernel, earlier, later, int(first), int(last), int(bandHeight));
+  // Offsets above the second lowest found so far cannot change the result.
+  const TwoLowestSads window =
+      twoLowestSads(kernel, earlier, later, int(first), int(last), int(bandHeight), result.second);
   if (window.best < result.best) {
     result.second = std::min(result.best, window.second);
     result.best = window.best;

@@ -171,7 +171,7 @@ std::vector<int> spreadBlockOrder(int blocks) {
 }
 
 TwoLowestSads fastTwoLowest(const cv::Mat& earlier, const cv::Mat& later, int firstOffset, int lastOffset,
-                            int bandHeight) {
+                            int bandHeight, std::int64_t ceiling) {
   const int count = lastOffset - firstOffset + 1;
   std::vector<std::int64_t> sums(static_cast<size_t>(count), 0);
   std::vector<int> offsets(static_cast<size_t>(count));
@@ -207,7 +207,7 @@ TwoLowestSads fastTwoLowest(const cv::Mat& earlier, const cv::Mat& later, int fi
     const size_t i = size_t(order[size_t(k)]);
     for (size_t b = done; b < blocks.size(); ++b) accumulateBlock(blocks[b], &offsets[i], 1, &sums[i]);
   }
-  const std::int64_t bound = std::max(sums[size_t(order[0])], sums[size_t(order[1])]);
+  const std::int64_t bound = std::min(ceiling, std::max(sums[size_t(order[0])], sums[size_t(order[1])]));
 
   // The others, a block at a time, while their partial sums stay within the bound. A dropped
   // offset's total exceeds the bound, so it is neither the lowest nor the second lowest.
@@ -253,9 +253,9 @@ void sadOverOffsets(SadKernel kernel, const cv::Mat& earlier, const cv::Mat& lat
 }
 
 TwoLowestSads twoLowestSads(SadKernel kernel, const cv::Mat& earlier, const cv::Mat& later, int firstOffset,
-                            int lastOffset, int bandHeight) {
+                            int lastOffset, int bandHeight, std::int64_t ceiling) {
   checkArguments(earlier, later, firstOffset, lastOffset, bandHeight);
-  if (kernel == SadKernel::fast) return fastTwoLowest(earlier, later, firstOffset, lastOffset, bandHeight);
+  if (kernel == SadKernel::fast) return fastTwoLowest(earlier, later, firstOffset, lastOffset, bandHeight, ceiling);
   std::vector<std::int64_t> sums(static_cast<size_t>(lastOffset - firstOffset + 1));
   literalSad(earlier, later, firstOffset, lastOffset, bandHeight, sums.data());
   return lowestTwo(sums, firstOffset);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <opencv2/core/mat.hpp>
 
 namespace rollagram::stitch {
@@ -27,8 +28,11 @@ struct TwoLowestSads {
 };
 
 // The fast kernel skips the rest of an offset's band once its partial sum exceeds a second-lowest
-// total already known, which cannot change the two lowest.
+// total already known, which cannot change the two lowest. `ceiling` is such a total from outside
+// (a search over other offsets that this one continues): sums above it may then be left out, so
+// `best` and `second` are exact only where they do not exceed it.
 TwoLowestSads twoLowestSads(SadKernel kernel, const cv::Mat& earlier, const cv::Mat& later, int firstOffset,
-                            int lastOffset, int bandHeight);
+                            int lastOffset, int bandHeight,
+                            std::int64_t ceiling = std::numeric_limits<std::int64_t>::max());
 
 }  // namespace rollagram::stitch
