@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 namespace rollagram::stitch {
 
@@ -88,6 +89,53 @@ void grayMatrixInto(const QImage& image, cv::Mat& gray) {
   }
   gray.create(bgra.rows, bgra.cols, CV_8UC1);
   for (int y = 0; y < bgra.rows; ++y) grayRowAvx2(bgra.ptr<std::uint8_t>(y), gray.ptr<std::uint8_t>(y), bgra.cols);
+}
+
+namespace {
+
+// Sums of 4 × 4 blocks for 8 output pixels (32 input columns) of one output row.
+__attribute__((target("avx2"), always_inline)) inline __m256i blockSums(const std::uint8_t* const rows[4], int x) {
+  const __m256i ones8 = _mm256_set1_epi8(1);
+  const __m256i ones16 = _mm256_set1_epi16(1);
+  __m256i sum = _mm256_setzero_si256();
+  for (int r = 0; r < 4; ++r) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + x));
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_maddubs_epi16(v, ones8), ones16));
+  }
+  return sum;
+}
+
+__attribute__((target("avx2"))) void quarterRowAvx2(const std::uint8_t* const rows[4], std::uint8_t* dst, int outCols) {
+  int x = 0;
+  for (; x + 8 <= outCols; x += 8) {
+    const __m256i sum = blockSums(rows, 4 * x);
+    // sum / 16 with halves rounded to even: (sum + 7 + bit 4 of sum) >> 4.
+    const __m256i odd = _mm256_and_si256(_mm256_srli_epi32(sum, 4), _mm256_set1_epi32(1));
+    const __m256i q = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(7)), odd), 4);
+    alignas(32) std::int32_t values[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(values), q);
+    for (int i = 0; i < 8; ++i) dst[x + i] = std::uint8_t(values[i]);
+  }
+  for (; x < outCols; ++x) {
+    int sum = 0;
+    for (int r = 0; r < 4; ++r) sum += rows[r][4 * x] + rows[r][4 * x + 1] + rows[r][4 * x + 2] + rows[r][4 * x + 3];
+    dst[x] = std::uint8_t((sum + 7 + ((sum >> 4) & 1)) >> 4);
+  }
+}
+
+}  // namespace
+
+void quarterSize(const cv::Mat& gray, cv::Mat& out) {
+  if (gray.type() != CV_8UC1 || gray.cols % 4 != 0 || gray.rows % 4 != 0 || gray.empty() || !hasAvx2()) {
+    cv::resize(gray, out, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
+    return;
+  }
+  out.create(gray.rows / 4, gray.cols / 4, CV_8UC1);
+  for (int y = 0; y < out.rows; ++y) {
+    const std::uint8_t* rows[4] = {gray.ptr<std::uint8_t>(4 * y), gray.ptr<std::uint8_t>(4 * y + 1),
+                                   gray.ptr<std::uint8_t>(4 * y + 2), gray.ptr<std::uint8_t>(4 * y + 3)};
+    quarterRowAvx2(rows, out.ptr<std::uint8_t>(y), out.cols);
+  }
 }
 
 QImage imageFromBgra(const cv::Mat& bgra) {

@@ -23,6 +23,10 @@ cv::Mat grayMatrix(const QImage& image);
 // The same into `gray`, reusing its buffer when it already has the size (empty for an empty image).
 void grayMatrixInto(const QImage& image, cv::Mat& gray);
 
+// cv::resize(gray, out, {}, 0.25, 0.25, INTER_AREA), with a faster path for the common case of
+// sides divisible by four (each output pixel the mean of a 4 × 4 block, halves rounded to even).
+void quarterSize(const cv::Mat& gray, cv::Mat& out);
+
 // A new image owning a copy of a four-channel matrix in premultiplied B, G, R, A order.
 QImage imageFromBgra(const cv::Mat& bgra);
 

@@ -64,8 +64,13 @@ struct CoarseCandidates {
 CoarseCandidates coarseCandidates(SadKernel kernel, const cv::Mat& earlier, const cv::Mat& later) {
   CoarseCandidates c;
   cv::Mat smallEarlier, smallLater;
-  cv::resize(earlier, smallEarlier, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
-  cv::resize(later, smallLater, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
+  if (kernel == SadKernel::literal) {
+    cv::resize(earlier, smallEarlier, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
+    cv::resize(later, smallLater, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
+  } else {
+    quarterSize(earlier, smallEarlier);
+    quarterSize(later, smallLater);
+  }
   const int sRows = smallEarlier.rows;
   int band = sRows / 4;
   if (band < 41) band = 40;

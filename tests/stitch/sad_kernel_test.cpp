@@ -123,3 +123,28 @@ TEST(GrayMatrixTest, MatchesOpenCvForEveryColour) {
 
 }  // namespace
 }  // namespace rollagram::stitch
+
+namespace rollagram::stitch {
+namespace {
+
+TEST(GrayMatrixTest, QuarterSizeMatchesOpenCvAreaResize) {
+  cv::RNG rng(3);
+  for (const cv::Size size :
+       {cv::Size(1920, 1080), cv::Size(64, 8), cv::Size(44, 12), cv::Size(1001, 500), cv::Size(36, 37)}) {
+    cv::Mat gray(size, CV_8UC1);
+    rng.fill(gray, cv::RNG::UNIFORM, 0, 256);
+    // Blocks whose sums fall on halves (x.5) check the rounding.
+    gray(cv::Rect(0, 0, 4, 4)).setTo(0);
+    gray.at<uchar>(0, 0) = 8;
+    gray(cv::Rect(4, 0, 4, 4)).setTo(0);
+    gray.at<uchar>(0, 4) = 24;
+    cv::Mat reference, fast;
+    cv::resize(gray, reference, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
+    quarterSize(gray, fast);
+    ASSERT_EQ(fast.size(), reference.size()) << size;
+    EXPECT_EQ(cv::norm(fast, reference, cv::NORM_INF), 0) << size;
+  }
+}
+
+}  // namespace
+}  // namespace rollagram::stitch
