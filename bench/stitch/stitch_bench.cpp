@@ -72,6 +72,22 @@ cv::Mat literalGray(const QImage& image) {
   return gray;
 }
 
+// The literal search on OpenCV's gray conversion alone (no drawing into a zero-filled buffer
+// first): how much of the gain is the search itself.
+void findActualOffsetOnOpenCvGray(benchmark::State& state, Size size, bool wide) {
+  const Pair pair = pairFor(size, wide);
+  int offset = -1;
+  for (auto _ : state) {
+    cv::Mat earlier, later;
+    cv::cvtColor(stitch::bgraView(pair.earlier), earlier, cv::COLOR_RGBA2GRAY);
+    cv::cvtColor(stitch::bgraView(pair.later), later, cv::COLOR_RGBA2GRAY);
+    offset = stitch::measureOffset(earlier, later, pair.prediction, SadKernel::literal).offset;
+    benchmark::DoNotOptimize(offset);
+  }
+  if (offset != pair.trueOffset) state.SkipWithError("wrong offset");
+  state.counters["offset"] = offset;
+}
+
 void findActualOffset(benchmark::State& state, Size size, bool wide, SadKernel kernel) {
   const Pair pair = pairFor(size, wide);
   int offset = -1;
@@ -166,6 +182,11 @@ void registerAll() {
       }
     }
   }
+  benchmark::RegisterBenchmark("findActualOffset/1920x1080/predicted/literalSearchOnly", findActualOffsetOnOpenCvGray,
+                               sizes[0], false)
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
   for (const StitchPath path : {StitchPath::stitcher, StitchPath::pairSteps}) {
     for (const bool premeasured : {true, false}) {
       const std::string name = std::string(path == StitchPath::stitcher ? "stitch30/" : "stitch30PairSteps/") +
