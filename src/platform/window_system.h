@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace rollagram::platform {
+
+// One monitor. `frame` is in top-left screen pixels.
+struct DisplayInfo {
+  std::uint32_t id = 0;  // stable while the monitor stays connected (RandR output/monitor id on X11)
+  QString name;
+  QRect frame;
+  bool isPrimary = false;
+};
+
+// One top-level window, as the window picker and auto-scroll targeting see it.
+struct WindowInfo {
+  WindowId id = 0;
+  QRect bounds;             // top-left screen pixels, frame of the client area
+  std::int32_t pid = 0;     // owner process id; 0 when unknown
+  QString identifier;       // application identifier (WM_CLASS class on X11); empty when unknown
+  QString ownerName;        // application name for display (WM_CLASS instance on X11)
+  QString title;            // window title; may be empty
+  int layer = 0;            // 0 = normal application window; other values are docks, panels, desktop
+  bool isOnScreen = false;  // mapped and viewable
+};
+
+// Displays, pointer and windows of the desktop. Calls may block on a round trip to the window
+// system; they are thread-safe.
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // Monitors in the window system's order (primary first on X11). Never empty while a screen exists.
+  virtual std::vector<DisplayInfo> displays() = 0;
+  // Size of the whole screen in pixels (all monitors); the height is what bottom-left
+  // coordinates are flipped against.
+  virtual QSize screenSize() = 0;
+  // Pixels per logical point; 1 on X11.
+  virtual double scaleFactor() = 0;
+
+  virtual QPoint pointerLocation() = 0;
+  virtual void warpPointer(QPoint location) = 0;
+
+  // Top-level windows, front to back. With onScreenOnly, unmapped (minimised, hidden) windows are left out.
+  virtual std::vector<WindowInfo> windows(bool onScreenOnly) = 0;
+  // The application identifier of a running process, or nothing when it has none / does not exist.
+  virtual std::optional<QString> identifierOfProcess(std::int32_t pid) = 0;
+
+ protected:
+  WindowSystem() = default;
+  WindowSystem(const WindowSystem&) = delete;
+  WindowSystem& operator=(const WindowSystem&) = delete;
+};
+
+}  // namespace rollagram::platform
