@@ -16,9 +16,11 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "core/log.h"
 #include "counting_allocator.h"
 #include "stitch/coordinate_stitcher.h"
 #include "stitch/image_matrix.h"
+#include "stitch/opencv_stitcher_bridge.h"
 #include "stitch/overlap_measurement.h"
 #include "stitch/stitch_steps.h"
 #include "support/document_fixture.h"
@@ -107,6 +109,24 @@ void findActualOffset(benchmark::State& state, Size size, bool wide, SadKernel k
   state.counters["offset"] = offset;
 }
 
+// The product's pair measurement: static parts of the pair found, the whole range searched.
+// "none" has no prediction at all and must search every offset.
+enum class Prediction { good, wide, none };
+
+void fullReachOffset(benchmark::State& state, Size size, Prediction prediction) {
+  const Pair pair = pairFor(size, prediction == Prediction::wide);
+  const int predicted = prediction == Prediction::none ? 0 : pair.prediction;
+  int offset = -1;
+  core::Log::Capture quiet;  // keep the measurement's lines out of the system log
+  for (auto _ : state) {
+    offset = stitch::OpenCVStitcherBridge::findActualOffset(pair.earlier, pair.later, predicted, nullptr);
+    benchmark::DoNotOptimize(offset);
+  }
+  if (offset != pair.trueOffset)
+    state.SkipWithError(("measured " + std::to_string(offset) + ", true " + std::to_string(pair.trueOffset)).c_str());
+  state.counters["offset"] = offset;
+}
+
 enum class StitchPath { stitcher, pairSteps };
 
 // The stitch through the pair measurement of stitch_steps.h: compress, premeasured table or one
@@ -180,6 +200,18 @@ void registerAll() {
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
       }
+    }
+  }
+  for (const Size& size : sizes) {
+    for (const Prediction p : {Prediction::good, Prediction::wide, Prediction::none}) {
+      const std::string name = "fullReachOffset/" + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                               (p == Prediction::good   ? "/predicted"
+                                : p == Prediction::wide ? "/wide"
+                                                        : "/none");
+      benchmark::RegisterBenchmark(name.c_str(), fullReachOffset, size, p)
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
     }
   }
   benchmark::RegisterBenchmark("findActualOffset/1920x1080/predicted/literalSearchOnly", findActualOffsetOnOpenCvGray,

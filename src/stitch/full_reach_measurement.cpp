@@ -36,16 +36,36 @@ FullReachMeasurement measureFramesFullReach(const std::vector<CapturedFrame>& fr
   if (frames.empty()) return result;
   const std::size_t n = frames.size();
 
+  auto tableEntry = [&](std::size_t i) -> const DeltaEntry* {
+    const auto entry = premeasured.find(frames[i].timestamp);
+    if (entry == premeasured.end() || entry->second.prevTimestamp != frames[i - 1].timestamp) return nullptr;
+    return &entry->second;
+  };
+  bool everyPairInTable = true;
+  for (std::size_t i = 1; i < n && everyPairInTable; ++i) everyPairInTable = tableEntry(i) != nullptr;
+
   std::vector<cv::Mat> grays(n);
-  parallelFor(n, maxThreads, [&](std::size_t i) { grays[i] = grayMatrix(frames[i].image); });
-  bool sameSize = !grays[0].empty();
-  for (const cv::Mat& g : grays) sameSize = sameSize && g.size() == grays[0].size();
-  const StaticRegions statics =
-      sameSize ? detectStaticRegions(grays) : StaticRegions::none(grays[0].rows, grays[0].cols);
-  result.footerRows = statics.allStatic() ? 0 : statics.bottom;
-  if (statics.top > 0 || statics.bottom > 0 || statics.movingColumnCount() < statics.cols) {
-    core::Log::system(core::format("[rollagram] static parts: top=%d bottom=%d moving columns=%d of %d", statics.top,
-                                   statics.bottom, statics.movingColumnCount(), statics.cols));
+  StaticRegions statics;
+  bool sameSize = true;
+  if (everyPairInTable) {
+    // Nothing to measure: only the footer matters, for the joins.
+    std::vector<QImage> images(n);
+    std::vector<cv::Mat> views(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      images[i] = premultipliedArgb(frames[i].image);
+      views[i] = bgraView(images[i]);
+    }
+    result.footerRows = detectStaticFooter(views);
+  } else {
+    parallelFor(n, maxThreads, [&](std::size_t i) { grays[i] = grayMatrix(frames[i].image); });
+    sameSize = !grays[0].empty();
+    for (const cv::Mat& g : grays) sameSize = sameSize && g.size() == grays[0].size();
+    statics = sameSize ? detectStaticRegions(grays) : StaticRegions::none(grays[0].rows, grays[0].cols);
+    result.footerRows = statics.allStatic() ? 0 : statics.bottom;
+    if (statics.top > 0 || statics.bottom > 0 || statics.movingColumnCount() < statics.cols) {
+      core::Log::system(core::format("[rollagram] static parts: top=%d bottom=%d moving columns=%d of %d", statics.top,
+                                     statics.bottom, statics.movingColumnCount(), statics.cols));
+    }
   }
 
   std::vector<PairResult> pairs(n);
@@ -63,10 +83,9 @@ FullReachMeasurement measureFramesFullReach(const std::vector<CapturedFrame>& fr
   parallelFor(n - 1, maxThreads, [&](std::size_t k) {
     const std::size_t i = k + 1;
     pairs[i].prediction = trackedPixels(frames[i - 1], frames[i], scale);
-    const auto entry = premeasured.find(frames[i].timestamp);
-    if (entry != premeasured.end() && entry->second.prevTimestamp == frames[i - 1].timestamp) {
-      pairs[i].offset = entry->second.d;
-      pairs[i].confidence = entry->second.conf;
+    if (const DeltaEntry* entry = tableEntry(i)) {
+      pairs[i].offset = entry->d;
+      pairs[i].confidence = entry->conf;
       pairs[i].fromTable = true;
       return;
     }

@@ -14,8 +14,12 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Mean vertical gradient below which a band is featureless (blank page, flat colour): a match
 // there says nothing about the offset.
-constexpr double kMinTexture = 0.75;
+constexpr double kMinTexture = 0.1;
+// A real match is far closer than the band's own row-to-row change; a match of two nearly blank
+// bands is not (it matches about as well anywhere).
+constexpr double kMaxMatchShareOfTexture = 0.25;
 constexpr double kMinCoarseTexture = 0.3;
+constexpr int kTextureStep = 4;
 // Two matches this close in norm are the same within rendering noise (scrollbar thumb, cursor).
 constexpr double kTieAbsolute = 0.5;
 constexpr double kTieRelative = 0.2;
@@ -59,16 +63,22 @@ Content makeContent(const cv::Mat& earlier, const cv::Mat& later, int top, int b
     c.later.push_back(later(rect));
     c.width += end - first;
   }
+  // Texture only matters within the largest band any offset uses (three quarters of the rows).
+  const int textureRows = std::max(2, 3 * c.rows / 4 + 1);
   c.gradientPrefix.assign(static_cast<std::size_t>(c.rows), 0.0);
+  cv::Mat rowSums = cv::Mat::zeros(std::min(textureRows, c.rows) - 1, 1, CV_32S);
+  for (const cv::Mat& run : c.later) {
+    const int n = std::min(textureRows, run.rows);
+    if (n <= kTextureStep) continue;
+    cv::Mat diff, sums;
+    // Rows kTextureStep apart: a smooth gradient (a photo, a shaded panel) changes little from one
+    // row to the next but plainly over a few, while a blank band stays at zero either way.
+    cv::absdiff(run.rowRange(0, n - kTextureStep), run.rowRange(kTextureStep, n), diff);
+    cv::reduce(diff, sums, 1, cv::REDUCE_SUM, CV_32S);
+    rowSums.rowRange(0, sums.rows) += sums;
+  }
   for (int r = 0; r + 1 < c.rows; ++r) {
-    double sum = 0;
-    for (const cv::Mat& run : c.later) {
-      const std::uint8_t* a = run.ptr<std::uint8_t>(r);
-      const std::uint8_t* b = run.ptr<std::uint8_t>(r + 1);
-      int s = 0;
-      for (int x = 0; x < run.cols; ++x) s += std::abs(int(a[x]) - int(b[x]));
-      sum += s;
-    }
+    const double sum = r < rowSums.rows ? rowSums.at<int>(r) : 0.0;
     c.gradientPrefix[static_cast<std::size_t>(r + 1)] = c.gradientPrefix[static_cast<std::size_t>(r)] + sum;
   }
   return c;
@@ -93,30 +103,38 @@ struct Scored {
 
 // Norms of every offset in [first, last], each with its own overlap band. Offsets sharing the
 // full-height band are measured in one pass.
-std::vector<Scored> scoreRange(SadKernel kernel, const Content& c, int first, int last) {
+// Offsets past the full band are measured in chunks of this many, each chunk with the band its
+// last offset allows: one kernel pass per chunk instead of one per offset.
+constexpr int kBandChunk = 16;
+
+// Norms of every offset in [first, last]. Offsets up to rows − ¾·rows share the full band;
+// beyond it the band shrinks with the offset, chunk by chunk (maxChunk offsets at most), so
+// every offset keeps the largest overlap a whole chunk has.
+std::vector<Scored> scoreRange(SadKernel kernel, const Content& c, int first, int last, int maxChunk = kBandChunk) {
   std::vector<Scored> out;
   if (last < first) return out;
   out.reserve(static_cast<std::size_t>(last - first + 1));
   const int fullBand = 3 * c.rows / 4;
-  const int sharedLast = std::min(last, c.rows - fullBand);
-  if (sharedLast >= first && fullBand > 0) {
-    std::vector<std::int64_t> sums(static_cast<std::size_t>(sharedLast - first + 1), 0);
-    std::vector<std::int64_t> part(sums.size());
+  const int sharedLast = c.rows - fullBand;
+  std::vector<std::int64_t> sums, part;
+  for (int a = first; a <= last;) {
+    const int b =
+        a <= sharedLast ? std::min(last, std::max(sharedLast, a + maxChunk - 1)) : std::min(last, a + maxChunk - 1);
+    const int band = std::min(fullBand, c.rows - b);
+    if (band < 1) break;
+    sums.assign(static_cast<std::size_t>(b - a + 1), 0);
+    part.resize(sums.size());
     for (std::size_t i = 0; i < c.earlier.size(); ++i) {
-      sadOverOffsets(kernel, c.earlier[i], c.later[i], first, sharedLast, fullBand, part.data());
+      sadOverOffsets(kernel, c.earlier[i], c.later[i], a, b, band, part.data());
       for (std::size_t k = 0; k < sums.size(); ++k) sums[k] += part[k];
     }
-    const double texture = c.texture(fullBand);
-    for (int o = first; o <= sharedLast; ++o) {
-      const std::int64_t s = sums[static_cast<std::size_t>(o - first)];
-      out.push_back({o, static_cast<double>(s) / (static_cast<double>(fullBand) * c.width), s, texture});
+    const double texture = c.texture(band);
+    const double pixels = static_cast<double>(band) * c.width;
+    for (int o = a; o <= b; ++o) {
+      const std::int64_t sad = sums[static_cast<std::size_t>(o - a)];
+      out.push_back({o, static_cast<double>(sad) / pixels, sad, texture});
     }
-  }
-  for (int o = std::max(first, sharedLast + 1); o <= last; ++o) {
-    const int band = c.band(o);
-    if (band < 1) break;
-    const std::int64_t s = sadAt(kernel, c, o, band);
-    out.push_back({o, static_cast<double>(s) / (static_cast<double>(band) * c.width), s, c.texture(band)});
+    a = b + 1;
   }
   return out;
 }
@@ -246,22 +264,47 @@ OffsetSearchResult searchOffset(const cv::Mat& earlierGray, const cv::Mat& later
   std::vector<Scored> scores;
   int localOffset = 0;
   double localNorm = kInfinity;
-  if (c > 0) {
-    const int lo = std::max(kMinOffset, c - kLocalRadius);
-    const int hi = std::min(maxOffset, c + kLocalRadius);
-    scores = scoreRange(options.kernel, content, lo, hi);
-    const Best local = bestOf(scores);
-    if (local.best) {
-      localOffset = local.best->offset;
-      localNorm = local.best->norm;
-      const double localConf = confidenceOf(local.best->norm, local.second);
-      if (options.log)
+  const int lo = std::max(kMinOffset, c - kLocalRadius);
+  const int hi = std::min(maxOffset, c + kLocalRadius);
+  if (c > 0 && lo <= hi) {
+    // Best and runner-up around the prediction. With one run of columns and one band height for the
+    // whole window, the pruning kernel finds them without summing hopeless offsets to the end.
+    struct {
+      bool found = false;
+      int offset = 0;
+      std::int64_t sad = 0;
+      double norm = kInfinity;
+      double second = kInfinity;
+    } local;
+    const int band = std::min(3 * content.rows / 4, content.rows - hi);
+    const bool oneBand = content.earlier.size() == 1 && band > 0;
+    if (oneBand) {
+      if (content.texture(band) >= kMinTexture) {
+        const TwoLowestSads t = twoLowestSads(options.kernel, content.earlier[0], content.later[0], lo, hi, band);
+        const double pixels = double(band) * content.width;
+        local = {true, t.offset, t.best, double(t.best) / pixels,
+                 t.second == std::numeric_limits<std::int64_t>::max() ? kInfinity : double(t.second) / pixels};
+      }
+    } else {
+      scores = scoreRange(options.kernel, content, lo, hi, kLocalRadius * 2 + 1);
+      const Best best = bestOf(scores);
+      if (best.best) local = {true, best.best->offset, best.best->sad, best.best->norm, best.second};
+    }
+    if (local.found) {
+      localOffset = local.offset;
+      localNorm = local.norm;
+      const double localConf = confidenceOf(local.norm, local.second);
+      const bool inside = (localOffset != lo || lo == kMinOffset) && (localOffset != hi || hi == maxOffset);
+      // A distinct, practically exact match next to the prediction is what the whole-range search
+      // would choose too (any equal match elsewhere would be a tie, and ties go to the prediction).
+      const bool exact = localNorm <= kTieAbsolute;
+      const bool accept = (options.predictionTrusted || exact) && inside && localConf < 0.3 && localNorm <= 6.0 &&
+                          1.15 * localNorm < result.staticNorm;
+      if (options.log && (accept || !options.localOnly))
         core::Log::system(
             core::format("[rollagram] SAD local: offset=%d SAD=%ld conf=%.3f norm=%.1f (coord=%d range=[%d,%d])",
-                         localOffset, static_cast<long>(local.best->sad), localConf, localNorm, c, lo, hi));
-      const bool inside = (localOffset != lo || lo == kMinOffset) && (localOffset != hi || hi == maxOffset);
-      if (options.predictionTrusted && inside && localConf < 0.3 && localNorm <= 6.0 &&
-          1.15 * localNorm < result.staticNorm) {
+                         localOffset, static_cast<long>(local.sad), localConf, localNorm, c, lo, hi));
+      if (accept) {
         result.outcome = OffsetSearchResult::Outcome::local;
         result.offset = localOffset;
         result.norm = localNorm;
@@ -270,13 +313,16 @@ OffsetSearchResult searchOffset(const cv::Mat& earlierGray, const cv::Mat& later
         return result;
       }
     }
+    if (options.localOnly) return OffsetSearchResult{};
+    if (oneBand) scores = scoreRange(options.kernel, content, lo, hi, kLocalRadius * 2 + 1);
   }
+  if (options.localOnly) return OffsetSearchResult{};
 
   // Over the whole range: coarse candidates, refined at full size.
   for (int candidate : coarseCandidates(options.kernel, earlierGray, laterGray, statics)) {
     const int lo = std::max(kMinOffset, candidate - kRefineRadius);
     const int hi = std::min(maxOffset, candidate + kRefineRadius);
-    for (const Scored& s : scoreRange(options.kernel, content, lo, hi)) {
+    for (const Scored& s : scoreRange(options.kernel, content, lo, hi, kRefineRadius * 2 + 1)) {
       const bool known =
           std::any_of(scores.begin(), scores.end(), [&](const Scored& k) { return k.offset == s.offset; });
       if (!known) scores.push_back(s);
@@ -321,7 +367,8 @@ OffsetSearchResult searchOffset(const cv::Mat& earlierGray, const cv::Mat& later
   }
   // The content moved but no offset matches well: the shared rows are blank or changed. The
   // tracked distance is then the better guess.
-  const bool goodMatch = pick->norm <= kMaxMatchNorm && pick->norm <= kMaxMatchShareOfStatic * result.staticNorm;
+  const bool goodMatch = pick->norm <= kMaxMatchNorm && pick->norm <= kMaxMatchShareOfStatic * result.staticNorm &&
+                         pick->norm <= kMaxMatchShareOfTexture * pick->texture;
   if (!goodMatch && c > 0) {
     if (options.log)
       core::Log::system(

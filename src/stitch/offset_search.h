@@ -42,6 +42,9 @@ struct OffsetSearchOptions {
   bool predictionTrusted = false;  // calibrated: a distinct match near it is accepted at once
   SadKernel kernel = SadKernel::fast;
   bool log = true;
+  // Only the search around the prediction: a distinct, practically exact match there is returned
+  // (outcome local); anything else returns outcome unmeasurable at once, without a line.
+  bool localOnly = false;
 };
 
 // Smallest overlap (rows of moving content) that an offset is still searched with.

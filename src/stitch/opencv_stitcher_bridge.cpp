@@ -102,12 +102,21 @@ std::int32_t OpenCVStitcherBridge::findActualOffset(const QImage& top, const QIm
   int offset = coordOffset;
   double measuredConfidence = 1.0;
   try {
-    const cv::Mat earlier = grayMatrix(top);
-    const cv::Mat later = grayMatrix(next);
+    // Called for every new frame during a capture: reuse this thread's buffers.
+    thread_local cv::Mat earlier, later;
+    grayMatrixInto(top, earlier);
+    grayMatrixInto(next, later);
     if (!earlier.empty() && earlier.size() == later.size()) {
       OffsetSearchOptions options;
       options.prediction = coordOffset;
-      const OffsetSearchResult r = searchOffset(earlier, later, detectStaticRegions({earlier, later}), options);
+      // Most pairs of a capture match exactly right where the prediction says: try that on the
+      // whole frames first, and find the static parts only when it does not settle the pair.
+      options.localOnly = true;
+      OffsetSearchResult r = searchOffset(earlier, later, StaticRegions::none(earlier.rows, earlier.cols), options);
+      if (r.outcome != OffsetSearchResult::Outcome::local) {
+        options.localOnly = false;
+        r = searchOffset(earlier, later, detectStaticRegions({earlier, later}), options);
+      }
       offset = r.offset;
       measuredConfidence = r.confidence;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <opencv2/core.hpp>
 
 namespace rollagram::stitch {
 
@@ -85,15 +86,16 @@ StaticRegions detectStaticRegions(const std::vector<cv::Mat>& grays, int rowTole
   while (rowIsStatic(grays, rows - 1 - regions.bottom, tolerance)) ++regions.bottom;
 
   // A column is static when none of its pixels in the moving rows ever changes.
-  std::vector<std::uint8_t> changed(static_cast<std::size_t>(cols), 0);
-  const cv::Mat& first = grays.front();
+  cv::Mat changedColumns = cv::Mat::zeros(1, cols, CV_8U);
+  const cv::Range moving(regions.top, rows - regions.bottom);
+  const cv::Mat first = grays.front().rowRange(moving);
   for (std::size_t k = 1; k < grays.size(); ++k) {
-    for (int r = regions.top; r < rows - regions.bottom; ++r) {
-      const std::uint8_t* a = first.ptr<std::uint8_t>(r);
-      const std::uint8_t* b = grays[k].ptr<std::uint8_t>(r);
-      for (int x = 0; x < cols; ++x) changed[x] |= static_cast<std::uint8_t>(a[x] != b[x]);
-    }
+    cv::Mat differs, columnMax;
+    cv::compare(first, grays[k].rowRange(moving), differs, cv::CMP_NE);
+    cv::reduce(differs, columnMax, 0, cv::REDUCE_MAX);
+    cv::bitwise_or(changedColumns, columnMax, changedColumns);
   }
+  const std::uint8_t* changed = changedColumns.ptr<std::uint8_t>(0);
 
   // Runs of moving columns, bridging static gaps too narrow to be rails.
   std::vector<std::pair<int, int>> runs;

@@ -248,29 +248,18 @@ std::vector<E2eCase> cases() {
   list.push_back(
       make("DarkThemeTwiceTheScaleOffBy60Percent", darkRetina(), 1000, walk(0, {400, 520, 610, 300, 460, 500})));
   list.back().stepError = off60;
-  list.back().knownInexact =
-      "the overlap lies in a smooth gradient picture whose mean row-to-row change is below the search's "
-      "featureless threshold, so the exact offset is not taken as a match";
   list.push_back(make("LargeStepsExactPositions", varied(), 600, large));
 
   // Hard, still exact. Long tables of identical rows and tall blank stretches: bands inside them
   // match at several offsets. Large steps leave short bands; a prediction 60 % short puts the true
   // offset far outside the search around it.
   list.push_back(make("LongTablesExactPositions", repetitive(), 600, uneven));
-  list.back().knownInexact =
-      "the overlap lies in a smooth gradient picture whose mean row-to-row change is below the search's "
-      "featureless threshold, so the exact offset is not taken as a match";
   list.push_back(make("LongTablesPremeasured", repetitive(), 600, uneven));
   list.back().premeasured = Premeasured::duringCapture;
-  list.back().knownInexact =
-      "the overlap lies in a smooth gradient picture whose mean row-to-row change is below the search's "
-      "featureless threshold, so the exact offset is not taken as a match";
   list.push_back(make("LongTablesLargeSteps", repetitive(), 600, large));
   list.push_back(make("LongTablesOffBy60Percent", repetitive(), 600, uneven));
   list.back().stepError = off60;
-  list.back().knownInexact =
-      "the overlap lies in a smooth gradient picture whose mean row-to-row change is below the search's "
-      "featureless threshold, so the exact offset is not taken as a match";
+
   list.push_back(make("LargeStepsPredictionFarOff", varied(), 600, large));
   list.back().stepError = {-0.6};
   // A header that does not fill the top eighth of the frame (44 of 75 rows), and one taller than it
