@@ -479,9 +479,10 @@ bool FakeDesktop::streamsPaused() const {
   return streamsPaused_;
 }
 
-int FakeDesktop::registerStream(QRect region, int fps, std::function<void(const PlatformError&)> fail) {
+int FakeDesktop::registerStream(QRect region, int fps, std::function<void(const PlatformError&)> fail,
+                                std::function<void()> tick) {
   std::lock_guard lock(mutex_);
-  streams_.push_back(StreamRecord{region, fps, 0, 0, true, std::move(fail)});
+  streams_.push_back(StreamRecord{region, fps, 0, 0, true, std::move(fail), std::move(tick)});
   return static_cast<int>(streams_.size()) - 1;
 }
 
@@ -500,6 +501,7 @@ void FakeDesktop::endStream(int token) {
   if (token < 0 || token >= static_cast<int>(streams_.size())) return;
   streams_[token].running = false;
   streams_[token].fail = nullptr;
+  streams_[token].tick = nullptr;
 }
 
 std::vector<FakeDesktop::StreamRecord> FakeDesktop::streams() const {
@@ -516,6 +518,21 @@ void FakeDesktop::failRunningStreams(const PlatformError& error) {
     }
   }
   for (const auto& fail : fails) fail(error);
+}
+
+}  // namespace rollagram::platform::fake
+
+namespace rollagram::platform::fake {
+
+void FakeDesktop::tickStreams() {
+  std::vector<std::function<void()>> ticks;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& stream : streams_) {
+      if (stream.running && stream.tick) ticks.push_back(stream.tick);
+    }
+  }
+  for (const auto& tick : ticks) tick();
 }
 
 }  // namespace rollagram::platform::fake

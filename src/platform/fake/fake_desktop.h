@@ -159,13 +159,17 @@ class FakeDesktop {
     int idleFrames = 0;      // rendered, unchanged, dropped
     bool running = false;
     std::function<void(const PlatformError&)> fail;  // makes the stream stop with an error
+    std::function<void()> tick;                      // renders and delivers one frame now
   };
-  int registerStream(QRect region, int fps, std::function<void(const PlatformError&)> fail);
+  int registerStream(QRect region, int fps, std::function<void(const PlatformError&)> fail, std::function<void()> tick);
   void updateStream(int token, bool complete);
   void endStream(int token);
   std::vector<StreamRecord> streams() const;  // every stream started, in start order
   // Stops every running stream with `error`, as a lost connection would.
   void failRunningStreams(const PlatformError& error);
+  // Runs one tick of every running stream on the calling thread, outside the scheduler, as a
+  // stream thread would between two turns of the main queue.
+  void tickStreams();
 
  private:
   struct Window {

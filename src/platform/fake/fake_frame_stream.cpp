@@ -49,13 +49,16 @@ std::optional<PlatformError> FakeFrameStream::start(QRect region, int fps, Frame
 
   std::weak_ptr<Session> weak = session;
   session->running = true;
-  session->token = desktop_.registerStream(region, fps, [weak](const PlatformError& error) {
-    if (auto s = weak.lock()) fail(s, error);
-  });
-  auto& scheduler = desktop_.scheduler();
   auto run = [weak] {
     if (auto s = weak.lock()) tick(s);
   };
+  session->token = desktop_.registerStream(
+      region, fps,
+      [weak](const PlatformError& error) {
+        if (auto s = weak.lock()) fail(s, error);
+      },
+      run);
+  auto& scheduler = desktop_.scheduler();
   scheduler.post(run);
   session->timer = scheduler.repeating(1.0 / fps, run);
   return std::nullopt;

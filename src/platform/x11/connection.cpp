@@ -25,8 +25,14 @@ namespace {
 
 thread_local ErrorTrap* activeTrap = nullptr;
 XErrorHandler previousHandler = nullptr;
+XIOErrorHandler previousIoHandler = nullptr;
 std::mutex ourDisplaysMutex;
 std::set<Display*> ourDisplays;
+
+bool isOurs(Display* display) {
+  std::lock_guard lock(ourDisplaysMutex);
+  return ourDisplays.count(display) != 0;
+}
 
 // Process-wide: Xlib has one error handler. Errors on a display with a trap on this thread
 // are recorded; other errors of our connections are ignored (a window that vanished between
@@ -38,11 +44,15 @@ int handleError(Display* display, XErrorEvent* event) {
       return 0;
     }
   }
-  {
-    std::lock_guard lock(ourDisplaysMutex);
-    if (ourDisplays.count(display) != 0) return 0;
-  }
+  if (isOurs(display)) return 0;
   return previousHandler != nullptr ? previousHandler(display, event) : 0;
+}
+
+// Also process-wide. Xlib's default prints and ends the process; on our connections we return
+// instead, and the connection's exit handler marks it lost.
+int handleIoError(Display* display) {
+  if (isOurs(display)) return 0;
+  return previousIoHandler != nullptr ? previousIoHandler(display) : 0;
 }
 
 void installErrorHandler() {
@@ -50,6 +60,7 @@ void installErrorHandler() {
   std::call_once(once, [] {
     XInitThreads();
     previousHandler = XSetErrorHandler(handleError);
+    previousIoHandler = XSetIOErrorHandler(handleIoError);
   });
 }
 

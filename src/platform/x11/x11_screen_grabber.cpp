@@ -137,6 +137,12 @@ GrabResult X11ScreenGrabber::grabWindow(WindowId id) {
       const int code = imageTrap.finish();
       XFreePixmap(display, pixmap);
       if (image != nullptr && code == 0) {
+        // Images of pixmaps carry no colour masks; the window's visual has them.
+        if (image->red_mask == 0 && topAttributes.visual != nullptr) {
+          image->red_mask = topAttributes.visual->red_mask;
+          image->green_mask = topAttributes.visual->green_mask;
+          image->blue_mask = topAttributes.visual->blue_mask;
+        }
         QImage out = copyToImage(image, 0, 0, bounds.width(), bounds.height());
         XDestroyImage(image);
         if (!out.isNull()) return GrabResult{out, std::nullopt};

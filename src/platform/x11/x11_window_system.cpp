@@ -51,6 +51,8 @@ std::vector<DisplayInfo> X11WindowSystem::displays() {
     }
     if (monitors != nullptr) XRRFreeMonitors(monitors);
     std::stable_partition(result.begin(), result.end(), [](const DisplayInfo& d) { return d.isPrimary; });
+    // Without a primary monitor the server treats the first one as the main display.
+    if (!result.empty()) result.front().isPrimary = true;
   }
   if (result.empty() && !connection_.isLost()) {
     // Without RandR monitors the screen is one display.

@@ -1,0 +1,137 @@
+#include <QMutex>
+#include <atomic>
+#include <vector>
+
+#include "core/media_clock.h"
+#include "platform/x11_fixture.h"
+
+namespace rollagram::platform::x11::testing {
+namespace {
+
+// Frames and errors as the stream's thread hands them over.
+struct Received {
+  mutable QMutex mutex;
+  std::vector<std::pair<QImage, double>> frames;
+  std::vector<PlatformError> errors;
+
+  FrameStream::FrameCallback onFrame() {
+    return [this](const QImage& image, double time) {
+      QMutexLocker lock(&mutex);
+      frames.emplace_back(image, time);
+    };
+  }
+  FrameStream::ErrorCallback onError() {
+    return [this](const PlatformError& error) {
+      QMutexLocker lock(&mutex);
+      errors.push_back(error);
+    };
+  }
+  size_t frameCount() const {
+    QMutexLocker lock(&mutex);
+    return frames.size();
+  }
+  size_t errorCount() const {
+    QMutexLocker lock(&mutex);
+    return errors.size();
+  }
+  QImage frame(size_t i) const {
+    QMutexLocker lock(&mutex);
+    return frames.at(i).first;
+  }
+  double time(size_t i) const {
+    QMutexLocker lock(&mutex);
+    return frames.at(i).second;
+  }
+};
+
+class X11FrameStreamTest : public X11PlatformTest {
+ protected:
+  const QRect bounds_{400, 300, 321, 203};
+};
+
+TEST_F(X11FrameStreamTest, DeliversTheRegionOnlyWhenItChanges) {
+  const unsigned long window = client_->createWindow({.bounds = bounds_, .className = "RollTestStream"});
+  const QImage first = patternImage(bounds_.size(), 7);
+  client_->paint(window, first);
+  const unsigned long elsewhere = client_->createWindow({.bounds = QRect(0, 0, 100, 100), .className = "RollTestElse"});
+
+  Received received;
+  std::unique_ptr<FrameStream> stream = platform_->createFrameStream();
+  const double before = core::mediaClockNow();
+  ASSERT_EQ(stream->start(bounds_, 30, received.onFrame(), received.onError()), std::nullopt);
+  EXPECT_TRUE(stream->isRunning());
+
+  ASSERT_TRUE(eventually([&] { return received.frameCount() >= 1; }));
+  const QImage frame = received.frame(0);
+  EXPECT_EQ(frame.format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(frame, first);
+  EXPECT_GE(received.time(0), before);
+  EXPECT_LE(received.time(0), core::mediaClockNow());
+
+  // Idle region, and changes outside it: nothing new (a third of a second is ten frame times).
+  client_->paint(elsewhere, patternImage(QSize(100, 100), 8));
+  std::this_thread::sleep_for(std::chrono::milliseconds(330));
+  EXPECT_EQ(received.frameCount(), 1u);
+
+  const QImage second = patternImage(bounds_.size(), 9);
+  client_->paint(window, second);
+  ASSERT_TRUE(
+      eventually([&] { return received.frameCount() >= 2 && received.frame(received.frameCount() - 1) == second; }));
+  EXPECT_LT(received.time(0), received.time(1));
+
+  stream->stop();
+  EXPECT_FALSE(stream->isRunning());
+  const size_t afterStop = received.frameCount();
+  client_->paint(window, first);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(received.frameCount(), afterStop);
+  EXPECT_EQ(received.errorCount(), 0u);
+}
+
+TEST_F(X11FrameStreamTest, FramesAreIndependentCopies) {
+  const unsigned long window = client_->createWindow({.bounds = bounds_, .className = "RollTestStream"});
+  client_->paint(window, patternImage(bounds_.size(), 10));
+  Received received;
+  std::unique_ptr<FrameStream> stream = platform_->createFrameStream();
+  ASSERT_EQ(stream->start(bounds_, 60, received.onFrame(), received.onError()), std::nullopt);
+  ASSERT_TRUE(eventually([&] { return received.frameCount() >= 1; }));
+  const QImage kept = received.frame(0);
+  client_->paint(window, patternImage(bounds_.size(), 11));
+  ASSERT_TRUE(eventually([&] { return received.frameCount() >= 2; }));
+  stream->stop();
+  EXPECT_EQ(kept, patternImage(bounds_.size(), 10));  // the later grab did not write into it
+}
+
+TEST_F(X11FrameStreamTest, StartFailsForBadRequestsAndCanRestart) {
+  Received received;
+  std::unique_ptr<FrameStream> stream = platform_->createFrameStream();
+  EXPECT_NE(stream->start(QRect(1800, 1000, 200, 200), 5, received.onFrame(), received.onError()), std::nullopt);
+  EXPECT_NE(stream->start(QRect(), 5, received.onFrame(), received.onError()), std::nullopt);
+  EXPECT_NE(stream->start(QRect(0, 0, 10, 10), 0, received.onFrame(), received.onError()), std::nullopt);
+  EXPECT_FALSE(stream->isRunning());
+  stream->stop();  // harmless when not running
+
+  ASSERT_EQ(stream->start(QRect(0, 0, 10, 10), 5, received.onFrame(), received.onError()), std::nullopt);
+  EXPECT_NE(stream->start(QRect(0, 0, 10, 10), 5, received.onFrame(), received.onError()), std::nullopt);
+  ASSERT_TRUE(eventually([&] { return received.frameCount() >= 1; }));
+  stream->stop();
+  ASSERT_EQ(stream->start(QRect(0, 0, 10, 10), 5, received.onFrame(), received.onError()), std::nullopt);
+  ASSERT_TRUE(eventually([&] { return received.frameCount() >= 2; }));  // a new run starts with a frame
+  stream->stop();
+}
+
+TEST_F(X11FrameStreamTest, LosingTheServerIsReportedAndStopReturns) {
+  Received received;
+  std::unique_ptr<FrameStream> stream = platform_->createFrameStream();
+  ASSERT_EQ(stream->start(QRect(0, 0, 64, 64), 30, received.onFrame(), received.onError()), std::nullopt);
+  ASSERT_TRUE(eventually([&] { return received.frameCount() >= 1; }));
+  client_.reset();  // a plain Xlib client would end the test program when the server goes
+  server_.stop();
+  ASSERT_TRUE(eventually([&] { return received.errorCount() >= 1; }));
+  EXPECT_EQ(received.errors[0].kind, PlatformError::Kind::connectionLost);
+  stream->stop();
+  EXPECT_FALSE(stream->isRunning());
+}
+
+}  // namespace
+}  // namespace rollagram::platform::x11::testing
