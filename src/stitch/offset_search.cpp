@@ -266,7 +266,7 @@ OffsetSearchResult searchOffset(const cv::Mat& earlierGray, const cv::Mat& later
   double localNorm = kInfinity;
   const int lo = std::max(kMinOffset, c - kLocalRadius);
   const int hi = std::min(maxOffset, c + kLocalRadius);
-  if (c > 0 && lo <= hi) {
+  if (c > 0 && lo <= hi && !options.skipLocal) {
     // Best and runner-up around the prediction. With one run of columns and one band height for the
     // whole window, the pruning kernel finds them without summing hopeless offsets to the end.
     struct {
@@ -313,10 +313,25 @@ OffsetSearchResult searchOffset(const cv::Mat& earlierGray, const cv::Mat& later
         return result;
       }
     }
-    if (options.localOnly) return OffsetSearchResult{};
-    if (oneBand) scores = scoreRange(options.kernel, content, lo, hi, kLocalRadius * 2 + 1);
+    if (options.localOnly) {
+      OffsetSearchResult nothing;
+      nothing.norm = localNorm;
+      return nothing;
+    }
+    // A good match that was not distinct (repeated rows): every offset of the window may be a tie
+    // the prediction has to choose from. A poor one: the whole-range search below covers the window,
+    // and the local best's neighbourhood is enough to keep it among the candidates.
+    if (oneBand && local.found) {
+      const bool good = localNorm <= kMaxMatchNorm;
+      scores = scoreRange(options.kernel, content, good ? lo : std::max(lo, localOffset - kRefineRadius),
+                          good ? hi : std::min(hi, localOffset + kRefineRadius), kLocalRadius * 2 + 1);
+    }
   }
-  if (options.localOnly) return OffsetSearchResult{};
+  if (options.localOnly) {
+    OffsetSearchResult nothing;
+    nothing.norm = localNorm;
+    return nothing;
+  }
 
   // Over the whole range: coarse candidates, refined at full size.
   for (int candidate : coarseCandidates(options.kernel, earlierGray, laterGray, statics)) {

@@ -28,7 +28,7 @@ struct OffsetSearchResult {
   Outcome outcome = Outcome::unmeasurable;
   int offset = 0;
   double confidence = 1.0;  // best ÷ runner-up (smaller: more distinct); 0 for no movement
-  double norm = 0;
+  double norm = 0;          // of the result; after a local-only search that found nothing, of the local best
   double staticNorm = 0;
   // Every offset whose match is as good as the best within noise, ascending; more than one means
   // the pixels alone cannot decide (repeated rows) and the caller may choose by a better prediction.
@@ -45,6 +45,9 @@ struct OffsetSearchOptions {
   // Only the search around the prediction: a distinct, practically exact match there is returned
   // (outcome local); anything else returns outcome unmeasurable at once, without a line.
   bool localOnly = false;
+  // Skip the search around the prediction (it was already tried on the same frames and matched
+  // poorly); the prediction still breaks ties.
+  bool skipLocal = false;
 };
 
 // Smallest overlap (rows of moving content) that an offset is still searched with.

@@ -115,6 +115,8 @@ std::int32_t OpenCVStitcherBridge::findActualOffset(const QImage& top, const QIm
       OffsetSearchResult r = searchOffset(earlier, later, StaticRegions::none(earlier.rows, earlier.cols), options);
       if (r.outcome != OffsetSearchResult::Outcome::local) {
         options.localOnly = false;
+        // Nothing near the prediction matched even roughly: the static parts would not change that.
+        options.skipLocal = r.norm > 6.0;
         r = searchOffset(earlier, later, detectStaticRegions({earlier, later}), options);
       }
       offset = r.offset;

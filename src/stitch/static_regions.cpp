@@ -1,5 +1,7 @@
 #include "stitch/static_regions.h"
 
+#include "stitch/parallel_for.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -89,12 +91,13 @@ StaticRegions detectStaticRegions(const std::vector<cv::Mat>& grays, int rowTole
   cv::Mat changedColumns = cv::Mat::zeros(1, cols, CV_8U);
   const cv::Range moving(regions.top, rows - regions.bottom);
   const cv::Mat first = grays.front().rowRange(moving);
-  for (std::size_t k = 1; k < grays.size(); ++k) {
-    cv::Mat differs, columnMax;
-    cv::compare(first, grays[k].rowRange(moving), differs, cv::CMP_NE);
-    cv::reduce(differs, columnMax, 0, cv::REDUCE_MAX);
-    cv::bitwise_or(changedColumns, columnMax, changedColumns);
-  }
+  std::vector<cv::Mat> perFrame(grays.size());
+  parallelFor(grays.size() - 1, 0, [&](std::size_t k) {
+    cv::Mat differs;
+    cv::compare(first, grays[k + 1].rowRange(moving), differs, cv::CMP_NE);
+    cv::reduce(differs, perFrame[k + 1], 0, cv::REDUCE_MAX);
+  });
+  for (std::size_t k = 1; k < grays.size(); ++k) cv::bitwise_or(changedColumns, perFrame[k], changedColumns);
   const std::uint8_t* changed = changedColumns.ptr<std::uint8_t>(0);
 
   // Runs of moving columns, bridging static gaps too narrow to be rails.
