@@ -30,7 +30,8 @@ class FrameStream {
   // Starting a running stream fails.
   virtual std::optional<PlatformError> start(QRect region, int fps, FrameCallback onFrame, ErrorCallback onError) = 0;
   // Stops the stream and waits until no callback runs any more; then the callbacks are
-  // dropped. Safe to call when not running, and from inside neither callback.
+  // dropped. Safe to call when not running. Never call it (nor destroy the stream) from inside
+  // a callback: it would wait for itself.
   virtual void stop() = 0;
   virtual bool isRunning() const = 0;
 

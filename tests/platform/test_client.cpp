@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace rollagram::platform::x11::testing {
 
@@ -105,6 +106,27 @@ void TestClient::setStackingProperty(const std::vector<unsigned long>& bottomToT
   XChangeProperty(display_, root(), XInternAtom(display_, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(values.data()),
                   static_cast<int>(values.size()));
+  sync();
+}
+
+void TestClient::setMonitor(const char* name, QRect frame, bool primary, bool takesOutput) {
+  XRRMonitorInfo* monitor = XRRAllocateMonitor(display_, takesOutput ? 1 : 0);
+  if (takesOutput) {
+    XRRScreenResources* resources = XRRGetScreenResources(display_, root());
+    monitor->outputs[0] = resources->noutput > 0 ? resources->outputs[0] : 0;
+    XRRFreeScreenResources(resources);
+  }
+  monitor->name = XInternAtom(display_, name, False);
+  monitor->primary = primary ? True : False;
+  monitor->automatic = False;
+  monitor->x = frame.x();
+  monitor->y = frame.y();
+  monitor->width = frame.width();
+  monitor->height = frame.height();
+  monitor->mwidth = frame.width() / 4;  // any physical size will do
+  monitor->mheight = frame.height() / 4;
+  XRRSetMonitor(display_, root(), monitor);
+  XRRFreeMonitors(monitor);
   sync();
 }
 

@@ -44,6 +44,9 @@ class TestClient {
   void unmap(unsigned long window);
   void focus(unsigned long window);
   void setStackingProperty(const std::vector<unsigned long>& bottomToTop);
+  // A RandR monitor, as `xrandr --setmonitor` makes it; one that takes the server's output
+  // replaces the monitor the server made for it.
+  void setMonitor(const char* name, QRect frame, bool primary, bool takesOutput);
   void sync();
 
   // Input the windows received so far (events are read when asked).

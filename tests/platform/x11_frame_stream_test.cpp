@@ -1,5 +1,9 @@
+#include <unistd.h>
+
 #include <QMutex>
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "core/media_clock.h"
@@ -44,6 +48,25 @@ struct Received {
   }
 };
 
+// Permission bits (with the kernel's "destroy on last detach" bit, 01000) of the System V
+// shared memory segments this process created.
+std::vector<unsigned> ourShmSegmentModes() {
+  std::ifstream table("/proc/sysvipc/shm");
+  std::string line;
+  std::getline(table, line);  // header
+  std::vector<unsigned> modes;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    long key = 0, id = 0;
+    std::string perms;
+    unsigned long size = 0;
+    long creator = 0;
+    fields >> key >> id >> perms >> size >> creator;
+    if (creator == getpid()) modes.push_back(static_cast<unsigned>(std::stoul(perms, nullptr, 8)));
+  }
+  return modes;
+}
+
 class X11FrameStreamTest : public X11PlatformTest {
  protected:
   const QRect bounds_{400, 300, 321, 203};
@@ -86,6 +109,19 @@ TEST_F(X11FrameStreamTest, DeliversTheRegionOnlyWhenItChanges) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(received.frameCount(), afterStop);
   EXPECT_EQ(received.errorCount(), 0u);
+}
+
+TEST_F(X11FrameStreamTest, SharedMemoryIsPrivateAndGoneWithTheStream) {
+  ASSERT_TRUE(ourShmSegmentModes().empty());
+  Received received;
+  std::unique_ptr<FrameStream> stream = platform_->createFrameStream();
+  ASSERT_EQ(stream->start(QRect(0, 0, 640, 480), 30, received.onFrame(), received.onError()), std::nullopt);
+  const std::vector<unsigned> modes = ourShmSegmentModes();
+  ASSERT_EQ(modes.size(), 1u);
+  EXPECT_EQ(modes[0] & 0777u, 0600u);
+  EXPECT_NE(modes[0] & 01000u, 0u) << "the segment must already be marked for removal";
+  stream->stop();
+  EXPECT_TRUE(ourShmSegmentModes().empty());
 }
 
 TEST_F(X11FrameStreamTest, FramesAreIndependentCopies) {

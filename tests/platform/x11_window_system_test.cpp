@@ -31,6 +31,22 @@ TEST_F(X11WindowSystemTest, DisplaysAndScreenComeFromTheServer) {
   EXPECT_TRUE(displays[0].isPrimary);
 }
 
+TEST_F(X11WindowSystemTest, RandrMonitorsAreTheDisplaysPrimaryFirst) {
+  // Two monitors side by side, the right one primary, as `xrandr --setmonitor` would define them.
+  client_->setMonitor("LEFT", QRect(0, 0, 1000, 1080), false, true);
+  client_->setMonitor("RIGHT", QRect(1000, 0, 920, 1080), true, false);
+  const std::vector<DisplayInfo> displays = platform_->windowSystem().displays();
+  ASSERT_EQ(displays.size(), 2u);
+  EXPECT_EQ(displays[0].name, QStringLiteral("RIGHT"));
+  EXPECT_EQ(displays[0].frame, QRect(1000, 0, 920, 1080));
+  EXPECT_TRUE(displays[0].isPrimary);
+  EXPECT_EQ(displays[1].name, QStringLiteral("LEFT"));
+  EXPECT_EQ(displays[1].frame, QRect(0, 0, 1000, 1080));
+  EXPECT_FALSE(displays[1].isPrimary);
+  EXPECT_NE(displays[0].id, displays[1].id);
+  EXPECT_EQ(platform_->windowSystem().screenSize(), QSize(1920, 1080));
+}
+
 TEST_F(X11WindowSystemTest, WarpedPointerIsWherePointerIsRead) {
   WindowSystem& ws = platform_->windowSystem();
   for (const QPoint p : {QPoint(0, 0), QPoint(1919, 1079), QPoint(640, 333)}) {
