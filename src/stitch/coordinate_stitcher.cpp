@@ -52,8 +52,11 @@ std::vector<CapturedFrame> compressFrames(const std::vector<CapturedFrame>& fram
     if (!duplicate) distinct.push_back(frame);
   }
   std::vector<CapturedFrame> spaced;
-  for (const CapturedFrame& frame : distinct) {
-    if (spaced.empty() || std::fabs(frame.scrollY - spaced.back().scrollY) >= 50.0) spaced.push_back(frame);
+  for (std::size_t i = 0; i < distinct.size(); ++i) {
+    const CapturedFrame& frame = distinct[i];
+    // The last frame always stays: after a short last step it alone shows the bottom rows.
+    const bool last = i + 1 == distinct.size();
+    if (spaced.empty() || last || std::fabs(frame.scrollY - spaced.back().scrollY) >= 50.0) spaced.push_back(frame);
   }
   core::Log::system(
       core::format("[rollagram] compress: %d → %d → %d", int(frames.size()), int(distinct.size()), int(spaced.size())));
@@ -155,7 +158,8 @@ QImage CoordinateStitcher::stitch(const std::vector<CapturedFrame>& frames, int 
   std::int64_t frameH = integerPart(double(viewportHeight) * scale);
   if (frameH < 1) frameH = measured.front().image.height();
   frameH = std::min<std::int64_t>(frameH, std::numeric_limits<int>::max() / 2);
-  return steps::drawCanvas(measured, int(frameH), config, steps::debugOverlayEnabled(), measurement.footerRows);
+  return steps::drawCanvas(measured, int(frameH), config, steps::debugOverlayEnabled(), measurement.footerRows,
+                           /*exactSmallSteps=*/true);
 }
 
 }  // namespace rollagram::stitch

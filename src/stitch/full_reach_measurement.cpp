@@ -71,7 +71,7 @@ FullReachMeasurement measureFramesFullReach(const std::vector<CapturedFrame>& fr
   std::vector<PairResult> pairs(n);
   auto measure = [&](std::size_t i, double prediction, bool trusted) {
     OffsetSearchOptions options;
-    options.prediction = static_cast<int>(std::min(prediction, 1e9));
+    options.prediction = static_cast<int>(std::lround(std::min(prediction, 1e9)));
     options.predictionTrusted = trusted;
     const OffsetSearchResult r = searchOffset(grays[i - 1], grays[i], statics, options);
     PairResult& pair = pairs[i];
@@ -127,7 +127,9 @@ FullReachMeasurement measureFramesFullReach(const std::vector<CapturedFrame>& fr
   double carried = 0;
   for (std::size_t i = 1; i < n; ++i) {
     const double d = pairs[i].offset;
-    if (d < 80) {
+    // A short last step still shows new rows at the bottom: keep that frame, or they are lost.
+    const bool lastWithNewRows = i + 1 == n && carried + d >= kMinOffset;
+    if (d < 80 && !lastWithNewRows) {
       core::Log::system(core::format("[rollagram] measure[%d]: skipping duplicate (d=%.1f)", int(i), d));
       carried += d;
       continue;

@@ -116,11 +116,13 @@ void drawDebugOverlay(QImage& canvas, const std::vector<MeasuredFrame>& measured
 
 }  // namespace
 
-std::vector<int> overlaps(const std::vector<MeasuredFrame>& measured, int frameH, const StitchingConfig& config) {
+std::vector<int> overlaps(const std::vector<MeasuredFrame>& measured, int frameH, const StitchingConfig& config,
+                          bool exactSmallSteps) {
   std::vector<int> result;
   for (size_t k = 0; k + 1 < measured.size(); ++k) {
     const double delta = std::trunc(measured[k + 1].measuredOffset - measured[k].measuredOffset);
-    double overlap = std::min(double(frameH) - delta, double(frameH) - 80);
+    double overlap = double(frameH) - delta;
+    if (!exactSmallSteps || delta < 1) overlap = std::min(overlap, double(frameH) - 80);
     if (overlap < config.minOverlapPixels + 1) overlap = config.minOverlapPixels;
     result.push_back(int(overlap));
   }
@@ -155,13 +157,13 @@ bool debugOverlayEnabled() {
 }
 
 QImage drawCanvas(const std::vector<MeasuredFrame>& measured, int frameH, const StitchingConfig& config,
-                  bool debugOverlay, int footerRows) {
+                  bool debugOverlay, int footerRows, bool exactSmallSteps) {
   if (measured.empty()) return {};
   const QImage& first = measured.front().image;
   const int imageH = first.height();
   const int W = first.width();
   const size_t n = measured.size();
-  const std::vector<int> overlap = overlaps(measured, frameH, config);
+  const std::vector<int> overlap = overlaps(measured, frameH, config, exactSmallSteps);
   std::int64_t canvasH = frameH;
   for (const int o : overlap) canvasH += frameH - o;
   if (canvasH > config.maxCanvasHeight) canvasH = config.maxCanvasHeight;

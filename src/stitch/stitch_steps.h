@@ -32,7 +32,10 @@ std::vector<MeasuredFrame> measureFrames(const std::vector<CapturedFrame>& frame
                                          double scale, unsigned maxThreads = 0, const PairMeasurer& measurer = {});
 
 // Overlap of each neighbouring pair of measured frames laid out with frames `frameH` rows tall.
-std::vector<int> overlaps(const std::vector<MeasuredFrame>& measured, int frameH, const StitchingConfig& config);
+// With exactSmallSteps a step under 80 rows (a short last step kept for its new rows) overlaps by
+// exactly frameH − step; otherwise every step counts as at least 80 rows.
+std::vector<int> overlaps(const std::vector<MeasuredFrame>& measured, int frameH, const StitchingConfig& config,
+                          bool exactSmallSteps = false);
 
 // Where the upper frame of a pair should start to cover the lower one: `upperY` plus the first
 // row of the seam band with the smallest difference (canvas y grows upward).
@@ -45,6 +48,6 @@ bool debugOverlayEnabled();
 // The canvas with every measured frame drawn, last to first; null if it cannot be allocated.
 // footerRows: fixed rows at the bottom of every frame, drawn only from the last frame.
 QImage drawCanvas(const std::vector<MeasuredFrame>& measured, int frameH, const StitchingConfig& config,
-                  bool debugOverlay, int footerRows = 0);
+                  bool debugOverlay, int footerRows = 0, bool exactSmallSteps = false);
 
 }  // namespace rollagram::stitch::steps

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/log.h"
+#include "stitch/coordinate_stitcher.h"
 #include "support/document_fixture.h"
+#include "support/row_comparison.h"
 
 namespace rollagram::stitch {
 namespace {
@@ -80,6 +82,78 @@ TEST(FullReachMeasurementTest, PlacesEveryFrameAtItsTrueOffset) {
       EXPECT_EQ(m.measured[i].measuredOffset, offsets[i] - offsets[0]) << "frame " << i;
     }
   }
+}
+
+// Whole captures joined by the stitcher: pages with fixed headers of 40–70 rows, a sticky side
+// column, a scrollbar, light and dark, 1× and 2×; steps from a sixth of the frame to 90 % of what
+// scrolls, with a short last step; tracking exact or off by a constant 0.6 or 1.6. Every content
+// row must appear exactly once, in order (the side column and scrollbar are left out of the
+// comparison: they repeat by nature).
+TEST(FullReachMeasurementTest, StitchesEveryContentRowExactlyOnce) {
+  struct Page {
+    const char* name;
+    DocumentOptions options;
+  };
+  std::vector<Page> pages;
+  DocumentOptions light;
+  light.headerPoints = 40;
+  light.minHeightPoints = 7000;
+  light.seed = 11;
+  pages.push_back({"light header40", light});
+  DocumentOptions chrome = light;
+  chrome.headerPoints = 56;
+  chrome.sideColumnPoints = 150;
+  chrome.scrollbar = true;
+  chrome.seed = 12;
+  pages.push_back({"header56 rail scrollbar", chrome});
+  DocumentOptions dark = light;
+  dark.theme = support::Theme::dark;
+  dark.headerPoints = 70;
+  dark.scrollbar = true;
+  dark.seed = 13;
+  pages.push_back({"dark header70 scrollbar", dark});
+  DocumentOptions hidpi = light;
+  hidpi.deviceScale = 2.0;
+  hidpi.widthPoints = 420;
+  hidpi.headerPoints = 48;
+  hidpi.minHeightPoints = 4200;
+  hidpi.seed = 14;
+  pages.push_back({"2x header48", hidpi});
+
+  core::Log::Capture quiet;
+  int sequences = 0;
+  for (const Page& page : pages) {
+    const Document doc = Document::render(page.options);
+    const double scale = doc.deviceScale();
+    const int viewport = static_cast<int>(800 * scale);
+    const int visible = viewport - doc.headerHeight();
+    // Fractions of what scrolls: short, long, up to 90 %, and a short last step.
+    std::vector<int> steps;
+    for (double f : {0.5, 0.9, 0.17, 0.75, 0.62, 0.9, 0.33, 0.08}) steps.push_back(static_cast<int>(visible * f));
+    int start = 0;
+    std::vector<int> offsets{start};
+    for (int step : steps) offsets.push_back(offsets.back() + step);
+    ASSERT_LE(offsets.back(), doc.maxOffset(viewport)) << page.name;
+    const QImage expected = doc.expectedStitch(viewport, offsets);
+    const QRect content = doc.contentRect(viewport);
+    for (double factor : {1.0, 0.6, 1.6}) {
+      SCOPED_TRACE(std::string(page.name) + ", tracking ×" + std::to_string(factor));
+      std::vector<CapturedFrame> frames;
+      for (std::size_t i = 0; i < offsets.size(); ++i) {
+        CapturedFrame f;
+        f.image = doc.frame(viewport, offsets[i]);
+        f.scrollY = (offsets[i] - start) * factor / scale;
+        f.timestamp = double(i);
+        f.method = TrackMethod::cgEvent;
+        f.injectedDelta = 0;
+        frames.push_back(f);
+      }
+      const QImage result = CoordinateStitcher().stitch(frames, 800, {}, scale);
+      EXPECT_TRUE(support::rowsIdentical(result, expected, content.left(), content.right() + 1));
+      ++sequences;
+    }
+  }
+  EXPECT_EQ(sequences, 12);
 }
 
 TEST(FullReachMeasurementTest, UsesThePremeasuredTableOnlyForTheExactPair) {
