@@ -71,6 +71,23 @@ unsigned long TestClient::createWindow(const WindowSpec& spec) {
   return window;
 }
 
+unsigned long TestClient::createFramedWindow(const WindowSpec& spec, QPoint offset) {
+  const Window frame =
+      createWindow({.bounds = QRect(spec.bounds.topLeft(), spec.bounds.size() + QSize(offset.x(), offset.y())),
+                    .className = "Frame"});
+  WindowSpec inner = spec;
+  inner.map = false;
+  const Window client = createWindow(inner);
+  XReparentWindow(display_, client, frame, offset.x(), offset.y());
+  const long state[2] = {1 /* NormalState */, 0};
+  const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+  XChangeProperty(display_, client, wmState, wmState, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(state), 2);
+  XMapWindow(display_, client);
+  sync();
+  return client;
+}
+
 void TestClient::paint(unsigned long window, const QImage& source) {
   const QImage image = source.convertToFormat(QImage::Format_RGB32);
   const int screen = DefaultScreen(display_);

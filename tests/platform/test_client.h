@@ -38,6 +38,9 @@ class TestClient {
     bool redirect = false;  // keep the contents off screen (Composite), as a compositor does
   };
   unsigned long createWindow(const WindowSpec& spec);
+  // A client inside a frame window, as a reparenting window manager arranges it: the frame is
+  // the root's child, the client carries WM_STATE and sits at `offset` inside the frame.
+  unsigned long createFramedWindow(const WindowSpec& spec, QPoint offset);
   // Paints `image` into the window at (0, 0) and waits until the server has done it.
   void paint(unsigned long window, const QImage& image);
   void raise(unsigned long window);

@@ -97,6 +97,18 @@ TEST_F(X11WindowSystemTest, WithoutWindowManagerWindowsComeFrontToBackWithTheirP
   EXPECT_EQ(ws.identifierOfProcess(0x7ffffff0), std::nullopt);
 }
 
+TEST_F(X11WindowSystemTest, ReparentedClientIsListedInsteadOfItsFrameWithRootBounds) {
+  const unsigned long plain = client_->createWindow({.bounds = QRect(0, 0, 100, 100), .className = "RollTestPlain"});
+  const unsigned long framed = client_->createFramedWindow(
+      {.bounds = QRect(600, 500, 320, 240), .pid = 31, .className = "RollTestFramed", .title = "Inside"},
+      QPoint(4, 22));
+  const std::vector<WindowInfo> windows = ours(true);
+  ASSERT_EQ(ids(windows), (std::vector<WindowId>{WindowId(framed), WindowId(plain)}));
+  EXPECT_EQ(windows[0].bounds, QRect(604, 522, 320, 240));
+  EXPECT_EQ(windows[0].pid, 31);
+  EXPECT_EQ(windows[0].title, QStringLiteral("Inside"));
+}
+
 TEST_F(X11WindowSystemTest, EwmhStackingListDecidesTheOrderAndTypesGiveLayers) {
   const unsigned long a = client_->createWindow({.bounds = QRect(0, 0, 100, 100), .pid = 11, .className = "RollTestA"});
   const unsigned long b =
