@@ -120,6 +120,12 @@ std::vector<MeasuredFrame> measureFrames(const std::vector<CapturedFrame>& frame
     confidences[i + 1] = confidence;
   });
 
+  return accumulateOffsets(frames, offsets, confidences, /*keepShortLastStep=*/false);
+}
+
+std::vector<MeasuredFrame> accumulateOffsets(const std::vector<CapturedFrame>& frames,
+                                             const std::vector<double>& offsets, const std::vector<double>& confidences,
+                                             bool keepShortLastStep) {
   std::vector<MeasuredFrame> measured{{frames[0].image, 0.0}};
   double sum = 0;
   // Movement of a dropped frame still happened: it is carried into the next kept frame, whose
@@ -127,7 +133,9 @@ std::vector<MeasuredFrame> measureFrames(const std::vector<CapturedFrame>& frame
   double carried = 0;
   for (size_t i = 1; i < frames.size(); ++i) {
     const double d = offsets[i];
-    if (d < 80) {
+    // A short last step still shows new rows at the bottom: keeping that frame keeps them.
+    const bool lastWithNewRows = keepShortLastStep && i + 1 == frames.size() && carried + d >= 10;
+    if (d < 80 && !lastWithNewRows) {
       core::Log::system(core::format("[rollagram] measure[%d]: skipping duplicate (d=%.1f)", int(i), d));
       carried += d;
       continue;

@@ -8,6 +8,7 @@
 #include "stitch/parallel_for.h"
 #include "stitch/prediction_calibrator.h"
 #include "stitch/static_regions.h"
+#include "stitch/stitch_steps.h"
 
 namespace rollagram::stitch {
 
@@ -122,24 +123,12 @@ FullReachMeasurement measureFramesFullReach(const std::vector<CapturedFrame>& fr
     });
   }
 
-  result.measured.push_back({frames[0].image, 0.0});
-  double sum = 0;
-  double carried = 0;
+  std::vector<double> offsets(n, 0.0), confidences(n, 0.0);
   for (std::size_t i = 1; i < n; ++i) {
-    const double d = pairs[i].offset;
-    // A short last step still shows new rows at the bottom: keep that frame, or they are lost.
-    const bool lastWithNewRows = i + 1 == n && carried + d >= kMinOffset;
-    if (d < 80 && !lastWithNewRows) {
-      core::Log::system(core::format("[rollagram] measure[%d]: skipping duplicate (d=%.1f)", int(i), d));
-      carried += d;
-      continue;
-    }
-    sum += carried + d;
-    carried = 0;
-    core::Log::system(
-        core::format("[rollagram] measure[%d]: sad=%.1f conf=%.2f accum=%.1f", int(i), d, pairs[i].confidence, sum));
-    result.measured.push_back({frames[i].image, sum});
+    offsets[i] = pairs[i].offset;
+    confidences[i] = pairs[i].confidence;
   }
+  result.measured = steps::accumulateOffsets(frames, offsets, confidences, /*keepShortLastStep=*/true);
   return result;
 }
 

@@ -31,6 +31,13 @@ using PairMeasurer = std::function<std::pair<int, double>(const QImage&, const Q
 std::vector<MeasuredFrame> measureFrames(const std::vector<CapturedFrame>& frames, const DeltaCache& premeasured,
                                          double scale, unsigned maxThreads = 0, const PairMeasurer& measurer = {});
 
+// The measured list from each frame's offset to its predecessor (slot 0 unused): frames that moved
+// less than 80 rows are dropped, their movement carried into the next kept frame. With
+// keepShortLastStep a last frame that moved at least 10 rows stays, for the rows only it shows.
+std::vector<MeasuredFrame> accumulateOffsets(const std::vector<CapturedFrame>& frames,
+                                             const std::vector<double>& offsets, const std::vector<double>& confidences,
+                                             bool keepShortLastStep);
+
 // Overlap of each neighbouring pair of measured frames laid out with frames `frameH` rows tall.
 // With exactSmallSteps a step under 80 rows (a short last step kept for its new rows) overlaps by
 // exactly frameH − step; otherwise every step counts as at least 80 rows.
