@@ -179,6 +179,26 @@ TEST(FakeDesktopWindows, WindowsAreListedFrontToBackWithTheirProcessAndIdentifie
   EXPECT_EQ(world.desktop.warpCount(), 1);
 }
 
+TEST(FakeDesktopAccessibility, APublishedTreeReportsTheLiveScrollPosition) {
+  FakeWorld world;
+  const auto id = world.desktop.addWindow(scrollableWindow(kWindow, 1400, 55, 100));  // viewport 300, bottom 1100
+  auto area = world.platform.publishAccessibility(id);
+  ASSERT_TRUE(area);
+  auto& accessibility = world.platform.fakeAccessibility();
+  accessibility.setTrusted(true);
+  const auto windows = accessibility.applicationWindows(55);
+  ASSERT_EQ(windows.size(), 1u);
+  ASSERT_EQ(windows[0]->children().size(), 1u);
+  EXPECT_EQ(area->position(), QPointF(100, 300));
+  EXPECT_EQ(area->size(), QSizeF(600, 300));
+  EXPECT_EQ(area->contents()->size(), QSizeF(600, 1400));
+  world.desktop.setScrollOffset(id, 550);
+  EXPECT_EQ(area->verticalScrollBar()->value(), 0.5);
+  EXPECT_EQ(area->contents()->position(), QPointF(100, 300 - 550));
+  accessibility.setTrusted(false);
+  EXPECT_TRUE(accessibility.applicationWindows(55).empty());
+}
+
 TEST(FakeDesktopListener, StoppedListenersDropQueuedEventsAndUserWheelIsNotRecordedAsInjected) {
   FakeWorld world;
   world.desktop.addWindow(scrollableWindow(kWindow, 3000));

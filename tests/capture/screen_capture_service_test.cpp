@@ -182,6 +182,21 @@ TEST_F(ServiceTest, FramesQueuedBeforeStopStreamAreDropped) {
   EXPECT_FALSE(world.desktop.streams().back().running);
 }
 
+TEST_F(ServiceTest, FramesOfAnEarlierStreamNeverReachTheCallbacksOfALaterStart) {
+  ASSERT_FALSE(start(QRectF(0, 0, 100, 100)));
+  world.desktop.tickStreams();  // a frame of the first region is on its way to the main queue
+  int laterFrames = 0;
+  ASSERT_FALSE(service.startStream(QRectF(0, 0, 300, 200), 5,
+                                   [&](const QImage& image, double) {
+                                     EXPECT_EQ(image.size(), QSize(300, 200));
+                                     ++laterFrames;
+                                   },
+                                   {}));
+  world.scheduler.runPending();
+  EXPECT_TRUE(frames.empty());
+  EXPECT_EQ(laterFrames, 1);
+}
+
 TEST_F(ServiceTest, StreamErrorsReachTheOwnerOnTheMainQueueAndTheServiceStaysStarted) {
   ASSERT_FALSE(start(QRectF(0, 0, 100, 100)));
   world.desktop.failRunningStreams(PlatformError{PlatformError::Kind::connectionLost, "X11", 3, "lost"});

@@ -226,6 +226,23 @@ TEST_F(TrackerTest, FallsBackToEventsWhenAccessibilityGivesNoRange) {
   }
 }
 
+TEST_F(TrackerTest, APublishedApplicationTreeFollowsInjectedScrolling) {
+  ax.setTrusted(true);
+  const auto id = world.desktop.addWindow(scrollableWindow(QRect(0, 0, 800, 600), 5000, 321, 40));
+  auto area = world.platform.publishAccessibility(id);
+  ax.setFocusedElement(area);
+  ScrollInjector injector(world.platform, world.scheduler);
+  tracker.startTracking(321);
+  ASSERT_EQ(tracker.activeMethod(), TrackMethod::ax);
+  EXPECT_EQ(tracker.viewportHeight(), 560);
+  EXPECT_EQ(tracker.viewportY(), 1080 - 40 - 560);
+  injector.injectScrollWheel(QPointF(400, 300));
+  world.scheduler.advance(1);
+  EXPECT_NEAR(tracker.currentScrollY().first, 300, 1e-9);
+  world.desktop.setScrollOffset(id, 4440);  // the bottom: 5000 − 560
+  EXPECT_NEAR(tracker.currentScrollY().first, 4440, 1e-9);
+}
+
 // A focus chain: the focused element at index 0, its ancestors after it, with roles at given indexes.
 Node chain(int length, std::map<int, QString> roles, std::vector<Node>& keep) {
   keep.clear();

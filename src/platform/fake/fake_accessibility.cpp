@@ -34,6 +34,11 @@ void FakeAccessibility::setApplicationWindows(std::int32_t pid,
   windows_[pid] = std::move(windows);
 }
 
+void FakeAccessibility::addApplicationWindow(std::int32_t pid, std::shared_ptr<AccessibleElement> window) {
+  std::lock_guard lock(mutex_);
+  windows_[pid].push_back(std::move(window));
+}
+
 int FakeAccessibility::windowReads() const {
   std::lock_guard lock(mutex_);
   return windowReads_;

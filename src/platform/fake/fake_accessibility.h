@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,14 +29,17 @@ class FakeAccessibleElement final : public AccessibleElement,
   std::shared_ptr<FakeAccessibleElement> scrollBarValue;
   std::optional<double> numberValue;
   std::shared_ptr<FakeAccessibleElement> contentsValue;
+  // When set, position and value are read live from these (an element that follows its app).
+  std::function<std::optional<QPointF>()> livePosition;
+  std::function<std::optional<double>()> liveValue;
 
   std::optional<QString> role() override { return roleValue; }
   std::shared_ptr<AccessibleElement> parent() override { return parentValue.lock(); }
   std::vector<std::shared_ptr<AccessibleElement>> children() override;
-  std::optional<QPointF> position() override { return positionValue; }
+  std::optional<QPointF> position() override { return livePosition ? livePosition() : positionValue; }
   std::optional<QSizeF> size() override { return sizeValue; }
   std::shared_ptr<AccessibleElement> verticalScrollBar() override { return scrollBarValue; }
-  std::optional<double> value() override { return numberValue; }
+  std::optional<double> value() override { return liveValue ? liveValue() : numberValue; }
   std::shared_ptr<AccessibleElement> contents() override { return contentsValue; }
 };
 
@@ -44,6 +48,7 @@ class FakeAccessibility final : public Accessibility {
   void setTrusted(bool trusted);
   void setFocusedElement(std::shared_ptr<AccessibleElement> element);
   void setApplicationWindows(std::int32_t pid, std::vector<std::shared_ptr<AccessibleElement>> windows);
+  void addApplicationWindow(std::int32_t pid, std::shared_ptr<AccessibleElement> window);
   int windowReads() const;  // how often applicationWindows() was asked
 
   bool isTrusted() override;

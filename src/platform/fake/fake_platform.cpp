@@ -116,6 +116,41 @@ std::unique_ptr<ScrollListener> FakePlatform::createScrollListener() {
   return std::make_unique<FakeScrollListener>(*desktop_);
 }
 
+std::shared_ptr<FakeAccessibleElement> FakePlatform::publishAccessibility(WindowId id) {
+  FakeDesktop& desktop = *desktop_;
+  std::optional<WindowInfo> info;
+  for (const auto& window : desktop.windows(false)) {
+    if (window.id == id) info = window;
+  }
+  if (!info) return nullptr;
+  const int viewport = desktop.viewportHeight(id);
+  const int header = info->bounds.height() - viewport;
+  const QRect area(info->bounds.x(), info->bounds.y() + header, info->bounds.width(), viewport);
+
+  auto window = FakeAccessibleElement::make(QStringLiteral("AXWindow"));
+  window->positionValue = QPointF(info->bounds.topLeft());
+  window->sizeValue = QSizeF(info->bounds.size());
+  auto scrollArea = window->add(FakeAccessibleElement::make(QStringLiteral("AXScrollArea")));
+  scrollArea->positionValue = QPointF(area.topLeft());
+  scrollArea->sizeValue = QSizeF(area.size());
+  auto bar = FakeAccessibleElement::make(QStringLiteral("AXScrollBar"));
+  bar->liveValue = [&desktop, id]() -> std::optional<double> {
+    const int bottom = desktop.bottomOffset(id);
+    return bottom > 0 ? static_cast<double>(desktop.scrollOffset(id)) / bottom : 0.0;
+  };
+  scrollArea->scrollBarValue = bar;
+  auto contents = FakeAccessibleElement::make(QStringLiteral("AXGroup"));
+  contents->sizeValue = QSizeF(area.width(), viewport + desktop.bottomOffset(id));
+  contents->livePosition = [&desktop, id, area]() -> std::optional<QPointF> {
+    return QPointF(area.x(), area.y() - desktop.scrollOffset(id));
+  };
+  scrollArea->contentsValue = contents;
+
+  published_.push_back(window);  // children hold their parents weakly
+  accessibility_->addApplicationWindow(info->pid, window);
+  return scrollArea;
+}
+
 std::unique_ptr<Platform> createFakePlatform(core::Scheduler& scheduler) {
   return std::make_unique<FakePlatform>(scheduler);
 }

@@ -19,6 +19,12 @@ class FakePlatform final : public Platform {
   FakeDesktop& desktop() { return *desktop_; }
   FakeAccessibility& fakeAccessibility() { return *accessibility_; }
 
+  // Publishes a scrollable window's accessibility tree under its pid, as an application with
+  // accessibility support would: window → scroll area (the viewport below the header) with a
+  // vertical scroll bar whose value is offset ÷ bottom, and a content element as tall as the
+  // document that moves up as the window scrolls. Returns the scroll area (tests may focus it).
+  std::shared_ptr<FakeAccessibleElement> publishAccessibility(WindowId id);
+
   QString name() const override { return QStringLiteral("fake"); }
   WindowSystem& windowSystem() override;
   ScreenGrabber& screenGrabber() override;
@@ -35,6 +41,7 @@ class FakePlatform final : public Platform {
   std::unique_ptr<ScreenGrabber> screenGrabber_;
   std::unique_ptr<InputInjector> inputInjector_;
   std::unique_ptr<Permissions> permissions_;
+  std::vector<std::shared_ptr<FakeAccessibleElement>> published_;
 };
 
 // The backend factory's entry point.
