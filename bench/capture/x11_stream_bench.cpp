@@ -1,12 +1,15 @@
 // Cost of the X11 frame stream on a full-HD region: CPU time of the capture thread per
 // delivered frame, and how long a frame takes from its presentation time (just before the
-// grab) and from the screen change to the hand-over.
+// grab) and from the screen change to the hand-over. Each change comes after the stream has
+// been idle for longer than a frame interval, as after an auto-scroll step, so the rate limit
+// does not delay it.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "core/manual_scheduler.h"
 #include "core/media_clock.h"
@@ -37,6 +40,7 @@ struct Delivery {
 void BM_X11StreamFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
+  const int fps = static_cast<int>(state.range(2));
   testing::XvfbServer server;
   std::string error;
   if (!server.start({width, height, 24}, &error)) {
@@ -56,7 +60,7 @@ void BM_X11StreamFrame(benchmark::State& state) {
   Delivery delivery;
   auto stream = platform->createFrameStream();
   const auto started = stream->start(
-      QRect(0, 0, width, height), 60,
+      QRect(0, 0, width, height), fps,
       [&](const QImage& frame, double time) {
         const double now = core::mediaClockNow();
         const double cpu = threadCpuSeconds();
@@ -87,6 +91,7 @@ void BM_X11StreamFrame(benchmark::State& state) {
   int frames = 1;
   unsigned long colour = 0;
   for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(1.2 / fps));
     // A small change is enough: the whole region is grabbed whenever anything in it changed.
     colour ^= 0xffffffUL;
     XSetForeground(painter, gc, colour);
@@ -116,7 +121,13 @@ void BM_X11StreamFrame(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_X11StreamFrame)->Args({1920, 1080})->Args({800, 600})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_X11StreamFrame)
+    ->ArgNames({"width", "height", "fps"})
+    ->Args({1920, 1080, 30})
+    ->Args({800, 600, 30})
+    ->Iterations(150)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rollagram::platform::x11

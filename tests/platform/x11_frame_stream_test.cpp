@@ -111,6 +111,26 @@ TEST_F(X11FrameStreamTest, DeliversTheRegionOnlyWhenItChanges) {
   EXPECT_EQ(received.errorCount(), 0u);
 }
 
+TEST_F(X11FrameStreamTest, ContinuousChangeIsDeliveredAtMostAtTheFrameRate) {
+  const unsigned long window = client_->createWindow({.bounds = bounds_, .className = "RollTestStream"});
+  Received received;
+  std::unique_ptr<FrameStream> stream = platform_->createFrameStream();
+  const double start = core::mediaClockNow();
+  ASSERT_EQ(stream->start(bounds_, 5, received.onFrame(), received.onError()), std::nullopt);
+  int seed = 20;
+  while (core::mediaClockNow() - start < 1.0) {
+    client_->paint(window, patternImage(bounds_.size(), ++seed));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  stream->stop();
+  const double elapsed = core::mediaClockNow() - start;
+  EXPECT_GE(received.frameCount(), 2u);
+  EXPECT_LE(received.frameCount(), static_cast<size_t>(elapsed * 5) + 1);
+  for (size_t i = 1; i < received.frameCount(); ++i) {
+    EXPECT_GE(received.time(i) - received.time(i - 1), 0.2 - 1e-3) << i;
+  }
+}
+
 TEST_F(X11FrameStreamTest, SharedMemoryIsPrivateAndGoneWithTheStream) {
   ASSERT_TRUE(ourShmSegmentModes().empty());
   Received received;

@@ -1,9 +1,12 @@
 #include "platform/x11/x11_frame_stream.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <cmath>
 
 #include "core/media_clock.h"
 #include "platform/x11/connection.h"
@@ -22,6 +25,26 @@ namespace {
 
 PlatformError streamError(PlatformError::Kind kind, int code, const QString& message) {
   return PlatformError{kind, QStringLiteral("X11FrameStream"), code, message};
+}
+
+// Sleeps until `deadline` on the media clock; false when the stop pipe woke it.
+bool sleepUntil(int stopFd, double deadline) {
+  for (;;) {
+    const double delay = deadline - core::mediaClockNow();
+    if (delay <= 0) return true;
+    pollfd fd{stopFd, POLLIN, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(std::ceil(delay * 1000)));
+    if (ready > 0) return false;
+  }
+}
+
+// Waits until the server has sent something; false when the stop pipe woke it.
+bool waitForEvents(Display* display, int stopFd) {
+  if (XPending(display) > 0) return true;
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {stopFd, POLLIN, 0}};
+  while (poll(fds, 2, -1) < 0) {
+  }
+  return fds[1].revents == 0;  // readable or broken: XPending finds out which
 }
 
 }  // namespace
@@ -90,11 +113,7 @@ X11FrameStream::X11FrameStream(std::string displayName) : displayName_(std::move
 
 X11FrameStream::~X11FrameStream() { stop(); }
 
-bool X11FrameStream::isRunning() const {
-  std::lock_guard lock(mutex_);
-  return thread_.joinable() && !stopRequested_;
-}
-
+bool X11FrameStream::isRunning() const { return thread_.joinable() && !stopRequested_.load(); }
 std::optional<PlatformError> X11FrameStream::start(QRect region, int fps, FrameCallback onFrame,
                                                    ErrorCallback onError) {
   if (thread_.joinable()) {
@@ -159,49 +178,45 @@ std::optional<PlatformError> X11FrameStream::start(QRect region, int fps, FrameC
     return streamError(PlatformError::Kind::connectionLost, -9, QStringLiteral("X display connection lost"));
   }
 
-  {
-    std::lock_guard lock(mutex_);
-    stopRequested_ = false;
+  if (pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    return streamError(PlatformError::Kind::failed, -11, QStringLiteral("pipe failed"));
   }
+  stopRequested_.store(false);
   thread_ = std::thread(&X11FrameStream::run, this, std::move(capture), 1.0 / fps);
   return std::nullopt;
 }
 
 void X11FrameStream::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopRequested_ = true;
+  stopRequested_.store(true);
+  if (thread_.joinable()) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(stopPipe_[1], &byte, 1);
+    thread_.join();
   }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  for (int& fd : stopPipe_) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
   onFrame_ = nullptr;
   onError_ = nullptr;
 }
 
-bool X11FrameStream::waitUntil(double mediaTime) {
-  std::unique_lock lock(mutex_);
-  const double delay = mediaTime - core::mediaClockNow();
-  if (delay > 0) {
-    wake_.wait_for(lock, std::chrono::duration<double>(delay), [this] { return stopRequested_; });
-  }
-  return !stopRequested_;
-}
-
 void X11FrameStream::run(std::unique_ptr<Capture> capture, double intervalSeconds) {
   Connection& connection = *capture->connection;
+  Display* display = connection.display();
+  const int stopFd = stopPipe_[0];
   bool first = true;
-  double next = core::mediaClockNow();
-  while (waitUntil(next)) {
-    next += intervalSeconds;
-    const double now = core::mediaClockNow();
-    if (next < now) next = now + intervalSeconds;  // fell behind: keep the rate, skip the backlog
-
+  double earliest = core::mediaClockNow();  // the rate limit: no grab before this time
+  while (sleepUntil(stopFd, earliest)) {
+    if (!first && !waitForEvents(display, stopFd)) break;
     const bool changed = capture->regionChanged() || first;
     if (connection.isLost()) break;
-    if (!changed) continue;
+    if (!changed) continue;  // damage elsewhere on the screen
+
     const double time = core::mediaClockNow();
     QImage frame = capture->grab();
     if (connection.isLost()) break;
+    earliest = time + intervalSeconds;
     if (frame.isNull()) continue;  // the screen changed under us (resize): no complete frame this time
     first = false;
     if (onFrame_) onFrame_(frame, time);

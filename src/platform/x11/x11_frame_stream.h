@@ -1,8 +1,7 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -12,9 +11,10 @@ namespace rollagram::platform::x11 {
 
 class Connection;
 
-// A capture thread per stream, on a connection of its own: at most `fps` times a second it asks
-// XDamage whether the region changed and, when it did (and for the first frame), grabs the region
-// with XShm into a shared segment and hands out an independent copy.
+// A capture thread per stream, on a connection of its own. It sleeps until XDamage reports a
+// change that touches the region, then grabs the region with XShm into a shared segment and hands
+// out an independent copy; after a frame it waits 1/fps seconds before it looks again. So a change
+// is delivered at once when the stream was idle, and never more than `fps` frames a second.
 class X11FrameStream final : public FrameStream {
  public:
   explicit X11FrameStream(std::string displayName);
@@ -27,15 +27,13 @@ class X11FrameStream final : public FrameStream {
  private:
   struct Capture;  // the connection, shared segment and damage of one run
   void run(std::unique_ptr<Capture> capture, double intervalSeconds);
-  bool waitUntil(double mediaTime);  // false when asked to stop
 
   std::string displayName_;
   FrameCallback onFrame_;
   ErrorCallback onError_;
   std::thread thread_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopRequested_ = false;
+  int stopPipe_[2] = {-1, -1};  // written by stop() to wake the capture thread
+  std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace rollagram::platform::x11
