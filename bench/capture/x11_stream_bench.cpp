@@ -17,7 +17,9 @@
 #include "support/xvfb_server.h"
 
 // X11 headers last: their macros clash with Qt and benchmark names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace rollagram::platform::x11 {
 namespace {
@@ -128,6 +130,53 @@ BENCHMARK(BM_X11StreamFrame)
     ->Iterations(150)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The window picker reads the list every half second on the main thread: one list of
+// `count` windows with pid, class and title, as the picker sees it.
+void BM_X11WindowList(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  testing::XvfbServer server;
+  std::string error;
+  if (!server.start({1920, 1080, 24}, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  core::ManualScheduler scheduler;
+  auto platform = createX11Platform(scheduler, &error, server.display());
+  Display* client = XOpenDisplay(server.display().c_str());
+  if (!platform || client == nullptr) {
+    state.SkipWithError("no X connection");
+    return;
+  }
+  const Window root = DefaultRootWindow(client);
+  const Atom pidAtom = XInternAtom(client, "_NET_WM_PID", False);
+  const Atom nameAtom = XInternAtom(client, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(client, "UTF8_STRING", False);
+  for (int i = 0; i < count; ++i) {
+    const Window window = XCreateSimpleWindow(client, root, (i * 37) % 1500, (i * 23) % 800, 400, 300, 0, 0, 0);
+    char instance[] = "bench";
+    char className[] = "Bench";
+    XClassHint hint{instance, className};
+    XSetClassHint(client, window, &hint);
+    const long pid = 1000 + i;
+    XChangeProperty(client, window, pidAtom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    const std::string title = "Window " + std::to_string(i);
+    XChangeProperty(client, window, nameAtom, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    XMapWindow(client, window);
+  }
+  XSync(client, False);
+  size_t listed = 0;
+  for (auto _ : state) {
+    listed = platform->windowSystem().windows(true).size();
+    benchmark::DoNotOptimize(listed);
+  }
+  if (listed < static_cast<size_t>(count)) state.SkipWithError("windows missing from the list");
+  XCloseDisplay(client);
+}
+
+BENCHMARK(BM_X11WindowList)->ArgName("windows")->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rollagram::platform::x11
