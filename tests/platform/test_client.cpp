@@ -74,9 +74,11 @@ unsigned long TestClient::createWindow(const WindowSpec& spec) {
 unsigned long TestClient::createFramedWindow(const WindowSpec& spec, QPoint offset) {
   const Window frame =
       createWindow({.bounds = QRect(spec.bounds.topLeft(), spec.bounds.size() + QSize(offset.x(), offset.y())),
-                    .className = "Frame"});
+                    .className = "Frame",
+                    .redirect = spec.redirect});
   WindowSpec inner = spec;
   inner.map = false;
+  inner.redirect = false;  // a compositor redirects the frame, not the client inside it
   const Window client = createWindow(inner);
   XReparentWindow(display_, client, frame, offset.x(), offset.y());
   const long state[2] = {1 /* NormalState */, 0};

@@ -78,6 +78,20 @@ TEST_F(X11ScreenGrabberTest, RedirectedWindowIsGrabbedFromItsPixmapEvenWhenCover
   EXPECT_EQ(result.image, pattern);
 }
 
+TEST_F(X11ScreenGrabberTest, FramedClientIsCutFromItsRedirectedFrame) {
+  const QRect bounds(700, 300, 150, 100);
+  const QImage pattern = patternImage(bounds.size(), 12);
+  const unsigned long client =
+      client_->createFramedWindow({.bounds = bounds, .className = "RollTestFramed", .redirect = true}, QPoint(3, 19));
+  client_->paint(client, pattern);
+  client_->paint(client_->createWindow({.bounds = QRect(650, 250, 300, 300), .className = "RollTestCover"}),
+                 patternImage(QSize(300, 300), 13));
+
+  const GrabResult result = platform_->screenGrabber().grabWindow(client);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.image, pattern);
+}
+
 TEST_F(X11ScreenGrabberTest, UnknownOrUnmappedWindowIsNoWindow) {
   const unsigned long hidden =
       client_->createWindow({.bounds = QRect(0, 0, 50, 50), .className = "RollTestHidden", .map = false});
