@@ -26,7 +26,7 @@ struct WindowInfo {
   QRect bounds;             // top-left screen pixels, frame of the client area
   std::int32_t pid = 0;     // owner process id; 0 when unknown
   QString identifier;       // application identifier (WM_CLASS class on X11); empty when unknown
-  QString ownerName;        // application name for display (WM_CLASS instance on X11)
+  QString ownerName;        // application name for display (the process name on X11, else WM_CLASS class)
   QString title;            // window title; may be empty
   int layer = 0;            // 0 = normal application window; other values are docks, panels, desktop
   bool isOnScreen = false;  // mapped and viewable
