@@ -24,10 +24,10 @@ class FrameStream {
 
   virtual ~FrameStream() = default;
 
-  // Starts grabbing `region` (top-left screen pixels, clipped to nothing: it must lie on the
-  // screen) at most `fps` times a second. Returns once the stream runs, or the error that
-  // kept it from starting. The stream's callbacks are set before anything can fail.
-  // Starting a running stream fails.
+  // Starts grabbing `region` (top-left screen pixels) at most `fps` times a second. Frames have
+  // the region's size; what lies off the screen is black, and a region wholly off it fails.
+  // Returns once the stream runs, or the error that kept it from starting. The stream's
+  // callbacks are set before anything can fail. Starting a running stream fails.
   virtual std::optional<PlatformError> start(QRect region, int fps, FrameCallback onFrame, ErrorCallback onError) = 0;
   // Stops the stream and waits until no callback runs any more; then the callbacks are
   // dropped. Safe to call when not running. Never call it (nor destroy the stream) from inside

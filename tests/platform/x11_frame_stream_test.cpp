@@ -144,6 +144,23 @@ TEST_F(X11FrameStreamTest, SharedMemoryIsPrivateAndGoneWithTheStream) {
   EXPECT_TRUE(ourShmSegmentModes().empty());
 }
 
+TEST_F(X11FrameStreamTest, RegionReachingOffTheScreenGivesFullFramesBlackOutside) {
+  const QRect corner(1840, 1020, 80, 60);
+  const QImage pattern = patternImage(corner.size(), 14);
+  client_->paint(client_->createWindow({.bounds = corner, .className = "RollTestCorner"}), pattern);
+  Received received;
+  std::unique_ptr<FrameStream> stream = platform_->createFrameStream();
+  ASSERT_EQ(stream->start(QRect(1880, 1050, 100, 50), 30, received.onFrame(), received.onError()), std::nullopt);
+  ASSERT_TRUE(eventually([&] { return received.frameCount() >= 1; }));
+  stream->stop();
+  QImage expected(100, 50, QImage::Format_ARGB32_Premultiplied);
+  expected.fill(0xff000000u);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) expected.setPixel(x, y, pattern.pixel(40 + x, 30 + y));
+  }
+  EXPECT_EQ(received.frame(0), expected);
+}
+
 TEST_F(X11FrameStreamTest, FramesAreIndependentCopies) {
   const unsigned long window = client_->createWindow({.bounds = bounds_, .className = "RollTestStream"});
   client_->paint(window, patternImage(bounds_.size(), 10));
@@ -161,7 +178,7 @@ TEST_F(X11FrameStreamTest, FramesAreIndependentCopies) {
 TEST_F(X11FrameStreamTest, StartFailsForBadRequestsAndCanRestart) {
   Received received;
   std::unique_ptr<FrameStream> stream = platform_->createFrameStream();
-  EXPECT_NE(stream->start(QRect(1800, 1000, 200, 200), 5, received.onFrame(), received.onError()), std::nullopt);
+  EXPECT_NE(stream->start(QRect(1920, 0, 200, 200), 5, received.onFrame(), received.onError()), std::nullopt);
   EXPECT_NE(stream->start(QRect(), 5, received.onFrame(), received.onError()), std::nullopt);
   EXPECT_NE(stream->start(QRect(0, 0, 10, 10), 0, received.onFrame(), received.onError()), std::nullopt);
   EXPECT_FALSE(stream->isRunning());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "core/media_clock.h"
 #include "platform/x11/connection.h"
@@ -51,7 +52,8 @@ bool waitForEvents(Display* display, int stopFd) {
 
 struct X11FrameStream::Capture {
   std::unique_ptr<Connection> connection;
-  QRect region;
+  QRect region;   // as asked for
+  QRect visible;  // the part of it on the screen: what is grabbed
   XShmSegmentInfo segment{};
   XImage* image = nullptr;
   bool attached = false;
@@ -93,19 +95,30 @@ struct X11FrameStream::Capture {
     XRectangle* rectangles = XFixesFetchRegionAndBounds(display, parts, &count, &bounds);
     bool changed = false;
     for (int i = 0; rectangles != nullptr && i < count && !changed; ++i) {
-      changed = region.intersects(QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height));
+      changed = visible.intersects(QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height));
     }
     if (rectangles != nullptr) XFree(rectangles);
     return changed;
   }
 
-  // XShm grab of the region into an owned image; null on failure.
+  // XShm grab of the region into an owned image (black where the region leaves the screen);
+  // null on failure.
   QImage grab() {
     Display* display = connection->display();
     ErrorTrap trap(display);
-    const Bool ok = XShmGetImage(display, connection->root(), image, region.x(), region.y(), AllPlanes);
+    const Bool ok = XShmGetImage(display, connection->root(), image, visible.x(), visible.y(), AllPlanes);
     if (trap.finish() != 0 || !ok) return {};
-    return copyToImage(image, 0, 0, region.width(), region.height());
+    QImage part = copyToImage(image, 0, 0, visible.width(), visible.height());
+    if (part.isNull() || visible == region) return part;
+    QImage whole(region.size(), QImage::Format_ARGB32_Premultiplied);
+    if (whole.isNull()) return {};
+    whole.fill(0xff000000u);
+    const QPoint offset = visible.topLeft() - region.topLeft();
+    for (int row = 0; row < part.height(); ++row) {
+      std::memcpy(whole.scanLine(row + offset.y()) + static_cast<qsizetype>(offset.x()) * 4, part.constScanLine(row),
+                  static_cast<size_t>(part.width()) * 4);
+    }
+    return whole;
   }
 };
 
@@ -137,20 +150,22 @@ std::optional<PlatformError> X11FrameStream::start(QRect region, int fps, FrameC
   }
   const int screen = DefaultScreen(display);
   const QRect screenRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
-  if (!screenRect.contains(region)) {
-    return streamError(PlatformError::Kind::failed, -4, QStringLiteral("the region does not lie on the screen"));
-  }
   capture->region = region;
+  capture->visible = region.intersected(screenRect);
+  if (capture->visible.isEmpty()) {
+    return streamError(PlatformError::Kind::failed, -4, QStringLiteral("the region lies off the screen"));
+  }
+  const QRect& visible = capture->visible;
 
   capture->image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
-                                   nullptr, &capture->segment, static_cast<unsigned int>(region.width()),
-                                   static_cast<unsigned int>(region.height()));
+                                   nullptr, &capture->segment, static_cast<unsigned int>(visible.width()),
+                                   static_cast<unsigned int>(visible.height()));
   if (capture->image == nullptr) {
     return streamError(PlatformError::Kind::failed, -5, QStringLiteral("XShmCreateImage failed"));
   }
   // Private to this user, and removed as soon as both sides are attached, so it never outlives us.
   capture->segment.shmid =
-      shmget(IPC_PRIVATE, static_cast<size_t>(capture->image->bytes_per_line) * region.height(), IPC_CREAT | 0600);
+      shmget(IPC_PRIVATE, static_cast<size_t>(capture->image->bytes_per_line) * visible.height(), IPC_CREAT | 0600);
   if (capture->segment.shmid < 0) {
     return streamError(PlatformError::Kind::failed, -6, QStringLiteral("shmget failed"));
   }
