@@ -63,9 +63,9 @@ std::vector<CapturedFrame> compressFrames(const std::vector<CapturedFrame>& fram
   return spaced;
 }
 
-std::int64_t thumbnailColourSum(const QImage& image) {
-  if (image.isNull()) return 0;
-  const QImage thumb = premultipliedArgb(image.scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+std::int64_t thumbnailColourSum(const QImage& image, int side) {
+  if (image.isNull() || side < 1) return 0;
+  const QImage thumb = premultipliedArgb(image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   if (thumb.isNull()) return 0;
   std::int64_t sum = 0;
   for (int y = 0; y < thumb.height(); ++y) {

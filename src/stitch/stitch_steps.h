@@ -16,8 +16,9 @@ namespace rollagram::stitch::steps {
 // 50 points from the last one kept. Writes the compress line.
 std::vector<CapturedFrame> compressFrames(const std::vector<CapturedFrame>& frames, const StitchingConfig& config);
 
-// R + G + B bytes of the image shrunk to 8 × 8 pixels.
-std::int64_t thumbnailColourSum(const QImage& image);
+// R + G + B bytes of the image shrunk to side × side pixels (8 × 8 for the header test, 16 × 16
+// for the capture's same-picture tests). Pictures whose sums differ little look alike.
+std::int64_t thumbnailColourSum(const QImage& image, int side = 8);
 
 // Rows at the top that stay the same from the first to the second frame (a fixed header), or 0.
 int stickyHeaderHeight(const std::vector<CapturedFrame>& frames);

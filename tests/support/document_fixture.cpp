@@ -67,7 +67,10 @@ QFont monoFont(int pixelSize) {
 class Dice {
  public:
   explicit Dice(std::uint32_t seed) : engine_(seed) {}
-  int between(int lo, int hi) { return lo + static_cast<int>(engine_() % static_cast<std::uint32_t>(hi - lo + 1)); }
+  // A range given upside down (min above max) means just its lower end.
+  int between(int lo, int hi) {
+    return hi <= lo ? lo : lo + static_cast<int>(engine_() % static_cast<std::uint32_t>(hi - lo + 1));
+  }
 
  private:
   std::mt19937 engine_;

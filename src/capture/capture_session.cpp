@@ -1,0 +1,260 @@
+#include "capture/capture_session.h"
+
+#include <cmath>
+
+#include "core/log.h"
+#include "stitch/opencv_stitcher_bridge.h"
+#include "stitch/stitch_steps.h"
+
+namespace rollagram::capture {
+
+namespace {
+
+// Manual mode: a frame is asked for after this much tracked movement, unless scrolling is faster
+// than the stream can show sharply.
+constexpr double kMovementForFrame = 300.0;
+constexpr double kMaxScrollSpeed = 3000.0;
+constexpr double kFastScrollRetrySeconds = 0.15;
+constexpr double kVelocityTickSeconds = 0.01;
+// Stop: the latest picture becomes a final frame only when the content moved on and looks different.
+constexpr double kFinalFrameMovement = 50.0;
+constexpr std::int64_t kFinalFrameColourDifference = 300;
+
+}  // namespace
+
+const char* scrollModeText(ScrollMode mode) {
+  switch (mode) {
+    case ScrollMode::scrollWheel:
+      return "scrollWheel";
+    case ScrollMode::pageDown:
+      return "pageDown";
+    case ScrollMode::arrowDown:
+      return "arrowDown";
+  }
+  return "scrollWheel";
+}
+
+std::shared_ptr<CaptureSession> CaptureSession::create(platform::Platform& platform, core::Scheduler& scheduler,
+                                                       ScreenCaptureService& captureService) {
+  return std::shared_ptr<CaptureSession>(new CaptureSession(platform, scheduler, captureService));
+}
+
+CaptureSession::CaptureSession(platform::Platform& platform, core::Scheduler& scheduler,
+                               ScreenCaptureService& captureService)
+    : platform_(platform),
+      scheduler_(scheduler),
+      captureService_(captureService),
+      scrollTracker_(platform, scheduler),
+      scrollInjector_(platform, scheduler) {}
+
+CaptureSession::~CaptureSession() {
+  velocityTimer_.cancel();
+  noFrameFallbackTimer_.cancel();
+}
+
+stitch::DeltaCache CaptureSession::deltaCacheCopy() const {
+  std::lock_guard lock(deltaCacheLock_);
+  return deltaCache_;
+}
+
+void CaptureSession::status(const QString& text) {
+  if (onStatusText) onStatusText(text);
+}
+
+std::optional<platform::PlatformError> CaptureSession::startCapture(const QRectF& region) {
+  if (isCapturing_) return std::nullopt;
+  isCapturing_ = true;
+  captureRegion_ = region;
+  capturedFrames_.clear();
+  {
+    std::lock_guard lock(deltaCacheLock_);
+    deltaCache_.clear();
+    calibrator_ = stitch::PredictionCalibrator();
+  }
+  pendingCapture_ = true;
+  lastVelocityY_ = 0;
+  lastVelocityTime_ = 0;
+  scrollSpeed_ = 0;
+
+  if (autoScroll) preStartTargeting();
+  scrollTracker_.startTracking(scrollInjector_.targetPid());
+  pendingCapture_ = true;
+  core::Log::system(core::format("[rollagram] capture started, tracker: %s, pendingCapture=true",
+                                 qPrintable(stitch::trackMethodText(scrollTracker_.activeMethod()))));
+
+  velocityTimer_.cancel();
+  velocityTimer_ = scheduler_.repeating(kVelocityTickSeconds, [self = weak()] {
+    if (auto session = self.lock()) session->velocityTick();
+  });
+
+  auto error = captureService_.startStream(
+      region, captureFPS,
+      [self = weak()](const QImage& image, double time) {
+        if (auto session = self.lock()) session->handleFrame(image, time);
+      },
+      [self = weak()](const platform::PlatformError& e) {
+        if (auto session = self.lock()) session->onStreamError(e);
+      });
+  if (error) return error;
+  if (autoScroll) startAutoScroll();
+  return std::nullopt;
+}
+
+void CaptureSession::velocityTick() {
+  if (autoScrollActive_) return;
+  const double y = scrollTracker_.peekScrollY();
+  const double now = scheduler_.now();
+  if (lastVelocityTime_ > 0 && now - lastVelocityTime_ > 0.001) {
+    scrollSpeed_ = std::fabs(y - lastVelocityY_) / (now - lastVelocityTime_);
+  }
+  lastVelocityY_ = y;
+  lastVelocityTime_ = now;
+  if (!pendingCapture_ && !capturedFrames_.empty() &&
+      std::fabs(y - capturedFrames_.back().scrollY) >= kMovementForFrame && scrollSpeed_ < kMaxScrollSpeed) {
+    pendingCapture_ = true;
+  }
+}
+
+void CaptureSession::handleFrame(const QImage& image, double timestamp) {
+  if (!isCapturing_) return;
+  latestFrame_ = image;
+  if (onPreviewUpdate) onPreviewUpdate(image);
+  if (autoScrollActive_) {
+    autoScrollFrameStep(image, timestamp);
+    return;
+  }
+  if (!pendingCapture_) return;
+  pendingCapture_ = false;
+  if (scrollSpeed_ > kMaxScrollSpeed) {
+    scheduler_.postAfter(kFastScrollRetrySeconds, [self = weak()] {
+      if (auto session = self.lock()) session->pendingCapture_ = true;
+    });
+    return;
+  }
+  const auto [y, method] = scrollTracker_.currentScrollY();
+  if (!capturedFrames_.empty() && std::fabs(y - capturedFrames_.back().scrollY) <= captureDedupThreshold) return;
+  keepFrame(image, y, timestamp, method, autoScrollActive_ ? autoScrollPixelsPerBurst : 0.0);
+  if (static_cast<int>(capturedFrames_.size()) > maxFrames) {
+    capturedFrames_.erase(capturedFrames_.begin(), capturedFrames_.end() - maxFrames);
+  }
+  const stitch::CapturedFrame& kept = capturedFrames_.back();
+  core::Log::system(core::format("[rollagram] frame #%d: scrollY=%.1f pts=%.3f total=%d",
+                                 int(capturedFrames_.size()) - 1, kept.scrollY, kept.timestamp,
+                                 int(capturedFrames_.size())));
+}
+
+void CaptureSession::keepFrame(const QImage& image, double y, double timestamp, stitch::TrackMethod method,
+                               double injectedDelta) {
+  stitch::CapturedFrame frame;
+  frame.image = image;
+  frame.scrollY = y;
+  frame.timestamp = timestamp;
+  frame.method = method;
+  frame.injectedDelta = injectedDelta;
+  if (!capturedFrames_.empty()) premeasure(capturedFrames_.back(), frame);
+  capturedFrames_.push_back(std::move(frame));
+}
+
+double CaptureSession::pixelsPerPoint(const QImage& image) const {
+  return captureRegion_.width() > 0 ? image.width() / captureRegion_.width() : 1.0;
+}
+
+void CaptureSession::premeasure(const stitch::CapturedFrame& previous, const stitch::CapturedFrame& next) {
+  double points = std::fabs(next.scrollY - previous.scrollY);
+  if (points == 0) points = next.injectedDelta;
+  const double trackedPixels = points * pixelsPerPoint(next.image);
+  // What the capture has learnt so far about how tracked distances relate to real movement.
+  double predicted;
+  {
+    std::lock_guard lock(deltaCacheLock_);
+    predicted = calibrator_.predict(trackedPixels);
+  }
+  scheduler_.runInBackground(core::Pool::utility, [self = weak(), previous, next, trackedPixels, predicted] {
+    const auto [offset, confidence] = stitch::OpenCVStitcherWrapper::findActualOffset(
+        previous.image, next.image, static_cast<std::int64_t>(std::lround(predicted)));
+    auto session = self.lock();
+    if (!session) return;
+    std::lock_guard lock(session->deltaCacheLock_);
+    session->deltaCache_[next.timestamp] = {double(offset), confidence, previous.timestamp};
+    session->calibrator_.observe(trackedPixels, offset, confidence);
+  });
+}
+
+void CaptureSession::stop() {
+  if (!isCapturing_) return;
+  isCapturing_ = false;
+  stopAutoScroll();
+  velocityTimer_.cancel();
+  velocityTimer_ = {};
+
+  if (!capturedFrames_.empty() && !latestFrame_.isNull()) {
+    const stitch::CapturedFrame& last = capturedFrames_.back();
+    const bool movedOn = std::fabs(scrollTracker_.peekScrollY() - last.scrollY) > kFinalFrameMovement;
+    if (movedOn && std::llabs(stitch::steps::thumbnailColourSum(latestFrame_, 16) -
+                              stitch::steps::thumbnailColourSum(last.image, 16)) >= kFinalFrameColourDifference) {
+      const auto [y, method] = scrollTracker_.currentScrollY();
+      stitch::CapturedFrame final;
+      final.image = latestFrame_;
+      final.scrollY = y;
+      final.timestamp = scheduler_.now();
+      final.method = method;
+      final.injectedDelta = 0;
+      capturedFrames_.push_back(std::move(final));
+    }
+  }
+  scrollTracker_.stopTracking();
+  captureService_.stopStream();
+
+  std::vector<stitch::CapturedFrame> frames = std::move(capturedFrames_);
+  capturedFrames_.clear();
+  latestFrame_ = QImage();
+  core::Log::system(core::format("[rollagram] stop: %d frames, scrollY: %.1f → %.1f", int(frames.size()),
+                                 frames.empty() ? -1.0 : frames.front().scrollY,
+                                 frames.empty() ? -1.0 : frames.back().scrollY));
+  const int count = static_cast<int>(frames.size());
+  if (count > 1) {
+    lastResult_ = stitch::StitchResult{frames.back().image, 0, count};
+    if (onCaptureComplete) onCaptureComplete();
+    const stitch::DeltaCache table = deltaCacheCopy();
+    const double scale = pixelsPerPoint(frames.front().image);
+    const int viewportHeight = scrollTracker_.viewportHeight();
+    core::Scheduler& scheduler = scheduler_;
+    scheduler_.runInBackground(core::Pool::userInitiated, [self = weak(), frames = std::move(frames), table, count,
+                                                           scale, viewportHeight, &scheduler]() mutable {
+      stitchWork(self, std::move(frames), std::move(table), count, scale, viewportHeight, scheduler);
+    });
+  } else if (count == 1) {
+    lastResult_ = stitch::StitchResult{frames.front().image, 0, 1};
+    if (onCaptureComplete) onCaptureComplete();
+  } else {
+    if (onCaptureComplete) onCaptureComplete();
+  }
+}
+
+void CaptureSession::stitchWork(std::weak_ptr<CaptureSession> session, std::vector<stitch::CapturedFrame> frames,
+                                stitch::DeltaCache table, int count, double scale, int viewportHeight,
+                                core::Scheduler& scheduler) {
+  if (session.expired()) return;
+  const double t0 = scheduler.now();
+  const QImage image = stitch::CoordinateStitcher().stitch(frames, viewportHeight, table, scale);
+  const double elapsed = scheduler.now() - t0;
+  scheduler.post([session, image, elapsed, count] {
+    auto self = session.lock();
+    if (!self) return;
+    if (!image.isNull()) {
+      self->lastResult_ = stitch::StitchResult{image, elapsed, count};
+      core::Log::system(
+          core::format("[rollagram] stitch done: %dx%d in %.2fs", image.width(), image.height(), elapsed));
+    } else {
+      core::Log::system("[rollagram] stitch failed, keeping last frame");
+    }
+    if (self->onStitchComplete) self->onStitchComplete();
+  });
+}
+
+void CaptureSession::onStreamError(const platform::PlatformError& error) {
+  core::Log::system(core::format("[rollagram] capture error: %s", qPrintable(error.message)));
+  isCapturing_ = false;
+}
+
+}  // namespace rollagram::capture

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "capture/screen_capture_service.h"
+#include "capture/scroll_injector.h"
+#include "capture/scroll_tracker.h"
+#include "core/scheduler.h"
+#include "platform/platform.h"
+#include "stitch/coordinate_stitcher.h"
+#include "stitch/prediction_calibrator.h"
+#include "stitch/records.h"
+
+namespace rollagram::capture {
+
+// How auto-scroll moves the target application.
+enum class ScrollMode { scrollWheel, pageDown, arrowDown };
+const char* scrollModeText(ScrollMode mode);
+
+// One scrolling capture at a time, from the chosen region to the stitched image: takes the
+// region's frames, keeps those worth keeping (after enough tracked movement in manual mode, after
+// every injected step in auto-scroll mode), measures each kept frame against the one before in the
+// background, and stitches on stop. Everything but the measuring and the stitch runs on the main
+// queue; every delayed or queued piece of work holds the session weakly.
+class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
+ public:
+  static std::shared_ptr<CaptureSession> create(platform::Platform& platform, core::Scheduler& scheduler,
+                                                ScreenCaptureService& captureService);
+  ~CaptureSession();
+  CaptureSession(const CaptureSession&) = delete;
+  CaptureSession& operator=(const CaptureSession&) = delete;
+
+  static constexpr double captureDedupThreshold = 2.0;
+  static constexpr int maxFrames = 200;
+  static constexpr int captureFPS = 5;
+  static constexpr double autoScrollPixelsPerBurst = 300.0;
+  static constexpr double autoScrollTimeLimitSeconds = 120.0;
+
+  // Region in points, origin at the bottom-left of the screen. Returns the stream's error when
+  // it could not start; the session then stays capturing until stop().
+  std::optional<platform::PlatformError> startCapture(const QRectF& region);
+  void stop();
+  // Frame entry of the stream (main queue); auto-scroll also re-feeds the latest frame here.
+  void handleFrame(const QImage& image, double timestamp);
+
+  // Set before startCapture: this capture scrolls the target itself.
+  bool autoScroll = false;
+
+  std::function<void(const QImage&)> onPreviewUpdate;
+  std::function<void()> onCaptureComplete;
+  std::function<void()> onStitchComplete;
+  std::function<void(bool)> onOverlayMousePassthrough;
+  // Progress texts for the preview window's label (auto-scroll status).
+  std::function<void(const QString&)> onStatusText;
+
+  bool isCapturing() const { return isCapturing_; }
+  bool isAutoScrollActive() const { return autoScrollActive_; }
+  ScrollMode scrollMode() const { return scrollMode_; }
+  const std::vector<stitch::CapturedFrame>& capturedFrames() const { return capturedFrames_; }
+  const std::optional<stitch::StitchResult>& lastResult() const { return lastResult_; }
+  void setLastResult(stitch::StitchResult result) { lastResult_ = std::move(result); }
+  QRectF captureRegion() const { return captureRegion_; }
+  stitch::DeltaCache deltaCacheCopy() const;
+  ScrollTracker& scrollTracker() { return scrollTracker_; }
+  ScrollInjector& scrollInjector() { return scrollInjector_; }
+
+  // The frontmost normal window of another process under a point (points, origin top-left);
+  // none for multi-process browsers and editors, whose events must go to the pointer.
+  std::optional<std::int32_t> findPidAtPoint(QPointF point);
+
+ private:
+  CaptureSession(platform::Platform& platform, core::Scheduler& scheduler, ScreenCaptureService& captureService);
+
+  std::weak_ptr<CaptureSession> weak() { return weak_from_this(); }
+  void velocityTick();
+  void onStreamError(const platform::PlatformError& error);
+  void keepFrame(const QImage& image, double y, double timestamp, stitch::TrackMethod method, double injectedDelta);
+  void premeasure(const stitch::CapturedFrame& previous, const stitch::CapturedFrame& next);
+  double pixelsPerPoint(const QImage& image) const;
+  static void stitchWork(std::weak_ptr<CaptureSession> session, std::vector<stitch::CapturedFrame> frames,
+                         stitch::DeltaCache table, int count, double scale, int viewportHeight,
+                         core::Scheduler& scheduler);
+  void status(const QString& text);
+
+  // Auto-scroll (auto_scroll.cpp).
+  QPointF regionCentre() const;
+  void preStartTargeting();
+  void startAutoScroll();
+  void stopAutoScroll();
+  void autoScrollFrameStep(const QImage& image, double timestamp);
+  void endAutoScroll();
+  void stepStart();
+  void stepEnd();
+  void noFrameFallback();
+
+  platform::Platform& platform_;
+  core::Scheduler& scheduler_;
+  ScreenCaptureService& captureService_;
+  ScrollTracker scrollTracker_;
+  ScrollInjector scrollInjector_;
+
+  bool isCapturing_ = false;
+  std::vector<stitch::CapturedFrame> capturedFrames_;
+  QImage latestFrame_;
+  core::TimerHandle velocityTimer_;
+  bool pendingCapture_ = false;
+
+  bool autoScrollActive_ = false;
+  double autoScrollStartTime_ = 0;
+  std::uint64_t lastFrameHash_ = 0;
+  int sameFrameCount_ = 0;
+  bool autoScrollBurstPending_ = false;
+  int scrollStagnationCount_ = 0;
+  double lastInjectedScrollY_ = 0;
+  bool wheelMovedPicture_ = false;  // a wheel step has changed the picture at least once
+  core::TimerHandle noFrameFallbackTimer_;
+  std::optional<QPoint> savedCursorPosition_;  // top-left screen pixels
+  ScrollMode scrollMode_ = ScrollMode::scrollWheel;
+
+  // Offsets measured during the capture, and what they taught about the tracker's scale.
+  mutable std::mutex deltaCacheLock_;
+  stitch::DeltaCache deltaCache_;
+  stitch::PredictionCalibrator calibrator_;
+
+  std::optional<stitch::StitchResult> lastResult_;
+  QRectF captureRegion_;
+  double lastVelocityY_ = 0;
+  double lastVelocityTime_ = 0;
+  double scrollSpeed_ = 0;
+};
+
+}  // namespace rollagram::capture

@@ -1,0 +1,283 @@
+#include "capture/capture_session.h"
+
+#include <gtest/gtest.h>
+
+#include "capture/fake_world.h"
+#include "core/log.h"
+#include "support/document_fixture.h"
+#include "support/row_comparison.h"
+
+namespace rollagram::capture {
+namespace {
+
+using testing::FakeWorld;
+using testing::scrollableWindow;
+
+// A document window filling part of the fake screen, and a session capturing its viewport.
+struct SessionTest : ::testing::Test {
+  static constexpr QRect kWindow{200, 100, 640, 600};
+
+  FakeWorld world;
+  ScreenCaptureService service{world.platform, world.scheduler};
+  std::shared_ptr<CaptureSession> session = CaptureSession::create(world.platform, world.scheduler, service);
+  core::Log::Capture log;
+  int stitchCompletions = 0;
+  int captureCompletions = 0;
+  std::vector<QString> statusTexts;
+
+  SessionTest() {
+    session->onStitchComplete = [this] { ++stitchCompletions; };
+    session->onCaptureComplete = [this] { ++captureCompletions; };
+    session->onStatusText = [this](const QString& text) { statusTexts.push_back(text); };
+  }
+
+  // The window's viewport as a capture region: points, origin bottom-left (scale 1, screen 1080).
+  static QRectF regionOf(QRect window) {
+    return QRectF(window.x(), 1080 - window.y() - window.height(), window.width(), window.height());
+  }
+
+  platform::WindowId addDocumentWindow(const QImage& content, double pixelsPerClick = 100) {
+    platform::fake::WindowSpec spec;
+    spec.bounds = kWindow;
+    spec.pid = 4242;
+    spec.identifier = QStringLiteral("org.example.Viewer");
+    platform::fake::ScrollableContent scrollable;
+    scrollable.content = content;
+    scrollable.pixelsPerWheelClick = pixelsPerClick;
+    spec.scrollable = scrollable;
+    const auto id = world.desktop.addWindow(spec);
+    world.desktop.setFocusedWindow(id);
+    return id;
+  }
+
+  // Runs virtual time until the capture has stopped and its stitch has come back (or a limit).
+  void runUntilStitched(double limitSeconds = 300) {
+    for (double t = 0; t < limitSeconds && stitchCompletions == 0; t += 0.05) world.scheduler.advance(0.05);
+  }
+};
+
+// The main job: auto-scroll a long document from its top to its bottom and join it exactly.
+TEST_F(SessionTest, AutoScrollCapturesTheWholeDocumentExactly) {
+  support::DocumentOptions options;
+  options.widthPoints = kWindow.width();
+  options.minHeightPoints = 3000;
+  const support::Document doc = support::Document::render(options);
+  addDocumentWindow(doc.content());
+
+  session->autoScroll = true;
+  int passthroughOn = 0, passthroughOff = 0;
+  session->onOverlayMousePassthrough = [&](bool on) { (on ? passthroughOn : passthroughOff)++; };
+  const QPoint pointerBefore(5, 5);
+  world.desktop.setPointer(pointerBefore);
+  ASSERT_FALSE(session->startCapture(regionOf(kWindow)).has_value());
+  EXPECT_TRUE(log.contains("[rollagram] pre-startCapture: target PID=4242 at (520,400)"));
+  EXPECT_TRUE(log.contains("[rollagram] autoScroll started (scrollWheel, cursor warped)"));
+  runUntilStitched();
+
+  ASSERT_EQ(stitchCompletions, 1);
+  EXPECT_FALSE(session->isCapturing());
+  EXPECT_TRUE(log.containsPrefix("[rollagram] autoScroll: reached bottom (sameFrame=3 after "));
+  EXPECT_EQ(passthroughOn, 1);
+  EXPECT_GE(passthroughOff, 1);
+  EXPECT_EQ(world.desktop.pointer(), pointerBefore);  // given back
+  ASSERT_TRUE(session->lastResult().has_value());
+  const QImage result = session->lastResult()->image;
+  const QImage expected = doc.content().copy(0, 0, doc.content().width(), doc.content().height());
+  EXPECT_TRUE(support::rowsIdentical(result, expected));
+  EXPECT_FALSE(statusTexts.empty());
+  EXPECT_EQ(statusTexts.front(), QString::fromUtf8("🔄 自动滚动中… 已录 0 帧"));
+}
+
+// A window that ignores the wheel: two stagnant wheel steps switch to Page Down.
+TEST_F(SessionTest, AWindowIgnoringTheWheelIsScrolledWithPageDown) {
+  support::DocumentOptions options;
+  options.widthPoints = kWindow.width();
+  options.minHeightPoints = 2500;
+  options.minTableRows = 3;  // short tables: every page step is decided by the pixels alone
+  options.maxTableRows = 4;
+  const support::Document doc = support::Document::render(options);
+  platform::fake::WindowSpec spec;
+  spec.bounds = kWindow;
+  spec.pid = 4242;
+  platform::fake::ScrollableContent scrollable;
+  scrollable.content = doc.content();
+  scrollable.ignoresWheel = true;
+  scrollable.pageOverlapPixels = 80;  // browsers keep about an eighth of the page
+  spec.scrollable = scrollable;
+  const auto id = world.desktop.addWindow(spec);
+  world.desktop.setFocusedWindow(id);
+  session->autoScroll = true;
+  ASSERT_FALSE(session->startCapture(regionOf(kWindow)).has_value());
+  runUntilStitched();
+  EXPECT_TRUE(log.contains("[rollagram] autoScroll: scrollWheel stagnated (stag=2), switching to Page Down"));
+  // Page Down scrolls this window to its end; there only the wheel can tell the bottom, so the
+  // key methods run out and the capture ends as for a window that does not scroll.
+  EXPECT_EQ(world.desktop.scrollOffset(id), world.desktop.bottomOffset(id));
+  EXPECT_TRUE(log.contains("[rollagram] autoScroll: Page Down failed (sameFrame=2), switching to Arrow Down"));
+  ASSERT_EQ(stitchCompletions, 1);
+  ASSERT_TRUE(session->lastResult().has_value());
+  EXPECT_TRUE(support::rowsIdentical(session->lastResult()->image, doc.content()));
+}
+
+TEST_F(SessionTest, NothingScrollsTheTargetSoAllMethodsFail) {
+  platform::fake::WindowSpec spec;
+  spec.bounds = kWindow;
+  spec.pid = 77;
+  platform::fake::ScrollableContent scrollable;
+  scrollable.content = testing::numberedRows(kWindow.width(), 6000);
+  scrollable.ignoresWheel = true;
+  scrollable.ignoresKeys = true;
+  spec.scrollable = scrollable;
+  world.desktop.setFocusedWindow(world.desktop.addWindow(spec));
+  session->autoScroll = true;
+  ASSERT_FALSE(session->startCapture(regionOf(kWindow)).has_value());
+  for (int i = 0; i < 400 && session->isCapturing(); ++i) world.scheduler.advance(0.05);
+  EXPECT_FALSE(session->isCapturing());
+  EXPECT_TRUE(log.contains("[rollagram] autoScroll: Page Down failed (sameFrame=2), switching to Arrow Down"));
+  EXPECT_TRUE(log.contains("[rollagram] autoScroll: all scroll methods failed — target app may not be scrollable"));
+  EXPECT_EQ(statusTexts.back(),
+            QString::fromUtf8("⚠️ 滚动注入失败 — 目标应用可能不支持自动滚动"));
+  // Every kept frame shows the same picture: the stitch gives that one picture.
+  EXPECT_EQ(captureCompletions, 1);
+  runUntilStitched();
+  ASSERT_TRUE(session->lastResult().has_value());
+  EXPECT_EQ(session->lastResult()->image.height(), kWindow.height());
+}
+
+TEST_F(SessionTest, AutoScrollEndsAfterTwoMinutesWithoutKeepingThatFrame) {
+  // Slow content: 10 pixels per click, far too long to reach the bottom in 120 s.
+  addDocumentWindow(testing::numberedRows(kWindow.width(), 40000), 10);
+  session->autoScroll = true;
+  ASSERT_FALSE(session->startCapture(regionOf(kWindow)).has_value());
+  const double start = world.scheduler.now();
+  for (int i = 0; i < 4000 && session->isCapturing(); ++i) world.scheduler.advance(0.05);
+  EXPECT_TRUE(log.contains("[rollagram] autoScroll: timeout"));
+  EXPECT_GT(world.scheduler.now() - start, 120.0);
+  EXPECT_LT(world.scheduler.now() - start, 125.0);
+}
+
+// Manual mode, driven frame by frame: the tracker follows the user's wheel.
+struct ManualTest : SessionTest {
+  QImage frame(int shade) {
+    QImage image(kWindow.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(shade, 255 - shade, (shade * 7) % 256));
+    return image;
+  }
+  // The user's scrolling as the tracker sees it (the frames are made up by the test).
+  void scrollBy(double points) {
+    world.desktop.emitScrollEvent(platform::ScrollEvent{-points, 0});
+    world.scheduler.runPending();
+  }
+  // A frame after the velocity monitor had time to see the movement.
+  void deliver(const QImage& image) {
+    world.scheduler.advance(0.05);
+    session->handleFrame(image, world.scheduler.now());
+  }
+  void start() {
+    addDocumentWindow(testing::numberedRows(kWindow.width(), 6000));
+    world.desktop.setStreamsPaused(true);  // only the test's frames
+    ASSERT_FALSE(session->startCapture(regionOf(kWindow)).has_value());
+  }
+};
+
+TEST_F(ManualTest, KeepsAFrameAfterEnoughMovementAtModerateSpeedOnly) {
+  start();
+  deliver(frame(10));
+  ASSERT_EQ(session->capturedFrames().size(), 1u);
+
+  // Not far enough: no request.
+  scrollBy(200);
+  world.scheduler.advance(0.5);
+  deliver(frame(20));
+  EXPECT_EQ(session->capturedFrames().size(), 1u);
+
+  // Far enough but very fast: the request is retried every 0.15 s until the speed drops.
+  scrollBy(400);
+  session->handleFrame(frame(30), world.scheduler.now());
+  world.scheduler.advance(0.01);
+  session->handleFrame(frame(31), world.scheduler.now());
+  EXPECT_EQ(session->capturedFrames().size(), 1u);
+  world.scheduler.advance(0.3);
+  deliver(frame(40));
+  ASSERT_EQ(session->capturedFrames().size(), 2u);
+  EXPECT_DOUBLE_EQ(session->capturedFrames()[1].scrollY, 600);
+  EXPECT_TRUE(log.contains("[rollagram] frame #1: scrollY=600.0 pts=" +
+                           core::format("%.3f", session->capturedFrames()[1].timestamp) + " total=2"));
+}
+
+TEST_F(ManualTest, FinalFrameOnlyWhenMovedOnAndDifferent) {
+  struct Case {
+    const char* name;
+    double movedPoints;
+    bool differentPicture;
+    std::size_t framesAtStop;
+  };
+  const Case cases[] = {
+      {"moved 40: no final frame", 40, true, 2},
+      {"moved 60, different: final frame", 60, true, 3},
+      {"moved 60, same picture: no final frame", 60, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWorld fresh;
+    ScreenCaptureService freshService{fresh.platform, fresh.scheduler};
+    auto s = CaptureSession::create(fresh.platform, fresh.scheduler, freshService);
+    std::size_t handed = 0;
+    s->onCaptureComplete = [&] { handed = s->lastResult() ? std::size_t(s->lastResult()->inputFrameCount) : 0; };
+    fresh.desktop.addWindow(scrollableWindow(kWindow, 6000));
+    fresh.desktop.setStreamsPaused(true);
+    ASSERT_FALSE(s->startCapture(regionOf(kWindow)).has_value());
+    auto wheel = [&](double points) {
+      fresh.desktop.emitScrollEvent(platform::ScrollEvent{-points, 0});
+      fresh.scheduler.advance(0.5);
+    };
+    s->handleFrame(frame(10), fresh.scheduler.now());
+    wheel(300);
+    s->handleFrame(frame(90), fresh.scheduler.now());
+    ASSERT_EQ(s->capturedFrames().size(), 2u);
+    wheel(c.movedPoints);
+    s->handleFrame(c.differentPicture ? frame(200) : frame(90), fresh.scheduler.now());
+    s->stop();
+    EXPECT_EQ(handed, c.framesAtStop);
+  }
+}
+
+TEST_F(ManualTest, OneFrameIsTheResultAndNoFramesKeepTheOldResult) {
+  start();
+  session->setLastResult({frame(1), 0, 1});
+  session->stop();  // no frame
+  ASSERT_TRUE(session->lastResult().has_value());
+  EXPECT_EQ(session->lastResult()->image, frame(1));
+  EXPECT_EQ(captureCompletions, 1);
+
+  ASSERT_FALSE(session->startCapture(regionOf(kWindow)).has_value());
+  deliver(frame(50));
+  session->stop();
+  EXPECT_EQ(session->lastResult()->image, frame(50));
+  EXPECT_EQ(session->lastResult()->inputFrameCount, 1);
+  world.scheduler.advance(1);
+  EXPECT_EQ(stitchCompletions, 0);
+  EXPECT_TRUE(log.contains("[rollagram] stop: 0 frames, scrollY: -1.0 → -1.0"));
+}
+
+TEST_F(ManualTest, KeepsAtMostTwoHundredFramesDroppingTheOldest) {
+  start();
+  for (int i = 0; i < 201; ++i) {
+    scrollBy(300);
+    world.scheduler.advance(0.2);
+    deliver(frame(i % 250));
+  }
+  ASSERT_EQ(session->capturedFrames().size(), 200u);
+  EXPECT_DOUBLE_EQ(session->capturedFrames().front().scrollY, 600);  // the first (at 300) is gone
+}
+
+TEST_F(ManualTest, SecondStartWhileCapturingChangesNothing) {
+  start();
+  deliver(frame(10));
+  EXPECT_FALSE(session->startCapture(QRectF(0, 0, 10, 10)).has_value());
+  EXPECT_EQ(session->captureRegion(), regionOf(kWindow));
+  EXPECT_EQ(session->capturedFrames().size(), 1u);
+}
+
+}  // namespace
+}  // namespace rollagram::capture
