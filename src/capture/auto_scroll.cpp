@@ -35,27 +35,45 @@ QPointF CaptureSession::regionCentre() const {
   return {centre.x(), geometry.heightPoints() - centre.y()};
 }
 
-std::optional<std::int32_t> CaptureSession::findPidAtPoint(QPointF point) {
+std::optional<platform::WindowInfo> CaptureSession::windowAtPoint(QPointF point) {
   platform::WindowSystem& windows = platform_.windowSystem();
-  const ScreenGeometry geometry = ScreenGeometry::of(windows);
-  const QPoint pixel = geometry.pointToPixels(point);
+  const QPoint pixel = ScreenGeometry::of(windows).pointToPixels(point);
   const std::int32_t ownPid = static_cast<std::int32_t>(getpid());
   for (const platform::WindowInfo& window : windows.windows(/*onScreenOnly=*/true)) {
     if (window.layer != 0 || window.pid == 0 || window.pid == ownPid || window.bounds.isEmpty()) continue;
-    if (!window.bounds.contains(pixel)) continue;
-    if (const auto identifier = windows.identifierOfProcess(window.pid)) {
-      const QString lower = identifier->toLower();
-      for (const char* name : kMultiProcessIdentifiers) {
-        if (lower.contains(QLatin1String(name))) {
-          core::Log::system(core::format("[rollagram] findPidAtPoint: %s is multi-process, using global post",
-                                         qPrintable(*identifier)));
-          return std::nullopt;
-        }
-      }
-    }
-    return window.pid;
+    if (window.bounds.contains(pixel)) return window;
   }
   return std::nullopt;
+}
+
+std::optional<std::int32_t> CaptureSession::findPidAtPoint(QPointF point) {
+  const auto window = windowAtPoint(point);
+  if (!window) return std::nullopt;
+  if (const auto identifier = platform_.windowSystem().identifierOfProcess(window->pid)) {
+    const QString lower = identifier->toLower();
+    for (const char* name : kMultiProcessIdentifiers) {
+      if (lower.contains(QLatin1String(name))) {
+        core::Log::system(core::format("[rollagram] findPidAtPoint: %s is multi-process, using global post",
+                                       qPrintable(*identifier)));
+        return std::nullopt;
+      }
+    }
+  }
+  return window->pid;
+}
+
+// Keys go to the focused window, not to the one under the pointer: before a key step the window
+// under the region gets the focus; stopAutoScroll gives it back.
+void CaptureSession::focusTargetForKeys() {
+  const auto target = windowAtPoint(regionCentre());
+  if (!target) return;
+  platform::WindowSystem& windows = platform_.windowSystem();
+  const std::optional<platform::WindowId> focused = windows.focusedWindow();
+  if (focused == target->id) return;
+  if (!focusToRestore_) focusToRestore_ = focused.value_or(0);
+  if (windows.activateWindow(target->id)) {
+    core::Log::system(core::format("[rollagram] autoScroll: focused window 0x%x for key scrolling", target->id));
+  }
 }
 
 void CaptureSession::preStartTargeting() {
@@ -103,6 +121,10 @@ void CaptureSession::stopAutoScroll() {
   if (savedCursorPosition_) {
     platform_.windowSystem().warpPointer(*savedCursorPosition_);
     savedCursorPosition_.reset();
+  }
+  if (focusToRestore_) {
+    if (*focusToRestore_ != 0) platform_.windowSystem().activateWindow(*focusToRestore_);
+    focusToRestore_.reset();
   }
 }
 
@@ -223,9 +245,11 @@ void CaptureSession::stepStart() {
       scrollInjector_.injectScrollWheel(centre, settled);
       break;
     case ScrollMode::pageDown:
+      focusTargetForKeys();
       scrollInjector_.injectPageDown(settled);
       break;
     case ScrollMode::arrowDown:
+      focusTargetForKeys();
       scrollInjector_.injectArrowDown(kArrowDownCount, settled);
       break;
   }

@@ -94,6 +94,8 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
 
   // Auto-scroll (auto_scroll.cpp).
   QPointF regionCentre() const;
+  std::optional<platform::WindowInfo> windowAtPoint(QPointF point);
+  void focusTargetForKeys();
   void preStartTargeting();
   void startAutoScroll();
   void stopAutoScroll();
@@ -125,6 +127,8 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   bool wheelMovedPicture_ = false;  // a wheel step has changed the picture at least once
   core::TimerHandle noFrameFallbackTimer_;
   std::optional<QPoint> savedCursorPosition_;  // top-left screen pixels
+  // The window that had the focus before key scrolling took it (0: none); restored at the end.
+  std::optional<platform::WindowId> focusToRestore_;
   ScrollMode scrollMode_ = ScrollMode::scrollWheel;
 
   // Offsets measured during the capture, and what they taught about the tracker's scale.

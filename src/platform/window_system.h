@@ -53,6 +53,11 @@ class WindowSystem {
   virtual std::vector<WindowInfo> windows(bool onScreenOnly) = 0;
   // The application identifier of a running process, or nothing when it has none / does not exist.
   virtual std::optional<QString> identifierOfProcess(std::int32_t pid) = 0;
+  // The window that has the keyboard focus; none when no window or an unknown one has it.
+  virtual std::optional<WindowId> focusedWindow() = 0;
+  // Gives a window the keyboard focus (through the window manager when one runs, so it is also
+  // raised as the user expects). False when the window cannot take it.
+  virtual bool activateWindow(WindowId id) = 0;
 
  protected:
   WindowSystem() = default;

@@ -105,10 +105,17 @@ TEST_F(SessionTest, AWindowIgnoringTheWheelIsScrolledWithPageDown) {
   scrollable.pageOverlapPixels = 80;  // browsers keep about an eighth of the page
   spec.scrollable = scrollable;
   const auto id = world.desktop.addWindow(spec);
-  world.desktop.setFocusedWindow(id);
+  // Another window has the keyboard focus: key scrolling must take it and give it back.
+  platform::fake::WindowSpec other;
+  other.bounds = QRect(1000, 100, 300, 300);
+  other.pid = 5151;
+  const auto otherId = world.desktop.addWindow(other);
+  world.desktop.setFocusedWindow(otherId);
   session->autoScroll = true;
   ASSERT_FALSE(session->startCapture(regionOf(kWindow)).has_value());
   runUntilStitched();
+  EXPECT_EQ(world.desktop.focusedWindow(), otherId);
+  EXPECT_TRUE(log.containsPrefix("[rollagram] autoScroll: focused window 0x"));
   EXPECT_TRUE(log.contains("[rollagram] autoScroll: scrollWheel stagnated (stag=2), switching to Page Down"));
   // Page Down scrolls this window to its end; there only the wheel can tell the bottom, so the
   // key methods run out and the capture ends as for a window that does not scroll.

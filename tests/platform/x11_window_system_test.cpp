@@ -138,5 +138,20 @@ TEST_F(X11WindowSystemTest, WindowThatVanishedFromTheListIsSkipped) {
   EXPECT_EQ(ids(ours(false)), (std::vector<WindowId>{WindowId(a)}));
 }
 
+// Without a window manager the focus is set directly; an unmapped window cannot take it.
+TEST_F(X11WindowSystemTest, ActivatingAWindowGivesItTheKeyboardFocus) {
+  WindowSystem& ws = platform_->windowSystem();
+  const unsigned long a = client_->createWindow({.bounds = QRect(10, 10, 200, 200)});
+  const unsigned long b = client_->createWindow({.bounds = QRect(300, 10, 200, 200)});
+  const unsigned long hidden = client_->createWindow({.bounds = QRect(600, 10, 200, 200), .map = false});
+  client_->sync();
+  for (const unsigned long w : {b, a, b}) {
+    EXPECT_TRUE(ws.activateWindow(static_cast<WindowId>(w)));
+    EXPECT_EQ(ws.focusedWindow(), std::optional<WindowId>(static_cast<WindowId>(w)));
+  }
+  EXPECT_FALSE(ws.activateWindow(static_cast<WindowId>(hidden)));
+  EXPECT_EQ(ws.focusedWindow(), std::optional<WindowId>(static_cast<WindowId>(b)));
+}
+
 }  // namespace
 }  // namespace rollagram::platform::x11::testing

@@ -19,6 +19,15 @@ class FakeWindowSystem final : public WindowSystem {
   void warpPointer(QPoint location) override { desktop_.warpPointer(location); }
   std::vector<WindowInfo> windows(bool onScreenOnly) override { return desktop_.windows(onScreenOnly); }
   std::optional<QString> identifierOfProcess(std::int32_t pid) override { return desktop_.identifierOfProcess(pid); }
+  std::optional<WindowId> focusedWindow() override { return desktop_.focusedWindow(); }
+  bool activateWindow(WindowId id) override {
+    for (const WindowInfo& window : desktop_.windows(true)) {
+      if (window.id != id) continue;
+      desktop_.setFocusedWindow(id);
+      return true;
+    }
+    return false;
+  }
 
  private:
   FakeDesktop& desktop_;

@@ -134,4 +134,63 @@ std::optional<QString> X11WindowSystem::identifierOfProcess(std::int32_t pid) {
   return name;
 }
 
+std::optional<WindowId> X11WindowSystem::focusedWindow() {
+  std::lock_guard lock(connection_.mutex());
+  Display* display = connection_.display();
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == connection_.root()) return std::nullopt;
+  return static_cast<WindowId>(focus);
+}
+
+namespace {
+
+// True when the running window manager handles _NET_ACTIVE_WINDOW requests.
+bool managerSupportsActivation(Display* display, Window root) {
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &remaining,
+                         &data) != Success ||
+      data == nullptr) {
+    return false;
+  }
+  bool found = false;
+  if (format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == active;
+  }
+  XFree(data);
+  return found;
+}
+
+}  // namespace
+
+bool X11WindowSystem::activateWindow(WindowId id) {
+  std::lock_guard lock(connection_.mutex());
+  Display* display = connection_.display();
+  const Window root = connection_.root();
+  ErrorTrap trap(display);
+  if (managerSupportsActivation(display, root)) {
+    // Ask the window manager, as a pager would (source 2), so it raises and focuses the window.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  } else {
+    // No window manager: focus the window directly; an unmapped window refuses (BadMatch).
+    XSetInputFocus(display, id, RevertToParent, CurrentTime);
+  }
+  XSync(display, False);
+  return trap.finish() == 0;
+}
+
 }  // namespace rollagram::platform::x11

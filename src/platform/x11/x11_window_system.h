@@ -18,6 +18,8 @@ class X11WindowSystem final : public WindowSystem {
   void warpPointer(QPoint location) override;
   std::vector<WindowInfo> windows(bool onScreenOnly) override;
   std::optional<QString> identifierOfProcess(std::int32_t pid) override;
+  std::optional<WindowId> focusedWindow() override;
+  bool activateWindow(WindowId id) override;
 
  private:
   Connection& connection_;
