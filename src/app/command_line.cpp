@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "app/capture_command.h"
 #include "app/stitch_command.h"
 
 namespace rollagram::app {
@@ -19,7 +20,7 @@ const std::vector<Command>& commands() {
     result.push_back({QStringLiteral("capture"),
                       QStringLiteral("capture [--region X,Y,W,H | --window ID] [--scrolling [--auto-scroll] "
                                      "[--from-top] [--max-seconds S]] [-o FILE]"),
-                      nullptr});
+                      [](CommandContext& c) { return runCaptureCommand(c.args, c.out, c.err); }});
     result.push_back(
         {QStringLiteral("stitch"),
          QStringLiteral("stitch [--positions Y0,Y1,...] [--scale S] [--viewport-height H] -o OUT FRAME..."),

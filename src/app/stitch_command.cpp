@@ -1,30 +1,21 @@
 #include "app/stitch_command.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/image_output.h"
 #include "stitch/coordinate_stitcher.h"
 #include "stitch/opencv_stitcher_bridge.h"
 #include "stitch/records.h"
 
 namespace rollagram::app {
 namespace {
-
-constexpr int kJpegQuality = 90;
 
 struct StitchOptions {
   std::optional<std::vector<double>> positions;  // points, one per frame
@@ -44,15 +35,6 @@ std::optional<double> parseNumber(const QString& text) {
   const double value = text.trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(value)) return std::nullopt;
   return value;
-}
-
-QString outputFormat(const QString& output) {
-  if (output == QLatin1String("-")) return QStringLiteral("png");
-  const QString suffix = QFileInfo(output).suffix().toLower();
-  if (suffix == QLatin1String("png")) return QStringLiteral("png");
-  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) return QStringLiteral("jpeg");
-  if (suffix == QLatin1String("pdf")) return QStringLiteral("pdf");
-  return {};
 }
 
 std::optional<BadArgument> parseOptions(const QStringList& args, StitchOptions& options) {
@@ -153,88 +135,6 @@ std::vector<stitch::CapturedFrame> placeFrames(const std::vector<QImage>& images
   return frames;
 }
 
-// Saved files and standard output get the result over opaque white, as the editor's exports do.
-QImage overWhite(const QImage& image) {
-  if (!image.hasAlphaChannel()) return image;
-  QImage flat(image.size(), QImage::Format_ARGB32_Premultiplied);
-  flat.fill(Qt::white);
-  QPainter painter(&flat);
-  painter.drawImage(0, 0, image);
-  return flat;
-}
-
-bool encode(const QImage& image, const QString& format, QIODevice& device, QString& error) {
-  if (format == QLatin1String("pdf")) {
-    // One page whose media box is the image's pixel size: at 72 dots per inch a pixel is a point.
-    QPdfWriter writer(&device);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    if (!writer.setPageSize(QPageSize(QSizeF(image.size()), QPageSize::Point, QString(), QPageSize::ExactMatch))) {
-      error = QStringLiteral("the PDF page size was refused");
-      return false;
-    }
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-      error = QStringLiteral("cannot draw the PDF page");
-      return false;
-    }
-    // Keep the pixels exact: without the hint the page image is JPEG-compressed.
-    painter.setRenderHint(QPainter::LosslessImageRendering);
-    painter.drawImage(QRectF(0, 0, image.width(), image.height()), image);
-    painter.end();
-    return true;
-  }
-  QImageWriter writer(&device, format.toLatin1());
-  if (format == QLatin1String("jpeg")) writer.setQuality(kJpegQuality);
-  if (!writer.write(image)) {
-    error = writer.errorString();
-    return false;
-  }
-  return true;
-}
-
-bool writeOutput(const QImage& image, const StitchOptions& options, QTextStream& out, QString& error) {
-  const QString format = outputFormat(options.output);
-  if (options.output == QLatin1String("-")) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!encode(image, format, buffer, error)) return false;
-    out.flush();
-    if (QIODevice* device = out.device()) return device->write(bytes) == bytes.size();
-    QFile standardOutput;
-    if (!standardOutput.open(stdout, QIODevice::WriteOnly)) return false;
-    return standardOutput.write(bytes) == bytes.size() && standardOutput.flush();
-  }
-  // Written beside the target and renamed into place: no partial file, an old file survives a failure.
-  QSaveFile file(options.output);
-  if (!file.open(QIODevice::WriteOnly)) {
-    error = file.errorString();
-    return false;
-  }
-  if (!encode(image, format, file, error)) {
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) {
-    error = file.errorString();
-    return false;
-  }
-  return true;
-}
-
-// Image plugins and the stitcher's text overlay need a GUI application; a command-line run has no
-// display to talk to, so it gets an offscreen one.
-std::unique_ptr<QGuiApplication> guiApplicationIfMissing() {
-  if (QCoreApplication::instance() != nullptr) return nullptr;
-  static int argc = 3;
-  static char name[] = "rollagram";
-  static char platformFlag[] = "-platform";
-  static char platform[] = "offscreen";
-  static char* argv[] = {name, platformFlag, platform, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
-}
-
 }  // namespace
 
 int runStitchCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -259,7 +159,7 @@ int runStitchCommand(const QStringList& args, QTextStream& out, QTextStream& err
   if (result.isNull()) return fail(exitFailure, QStringLiteral("stitching the frames failed"));
 
   QString error;
-  if (!writeOutput(overWhite(result), options, out, error)) {
+  if (!writeImage(overWhite(result), options.output, out, error)) {
     return fail(exitFailure, QStringLiteral("cannot write '%1': %2").arg(options.output, error));
   }
   return exitSuccess;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+#include <QTextStream>
+#include <memory>
+
+namespace rollagram::app {
+
+// "png", "jpeg" or "pdf" for an output path by its extension ("-" is PNG on standard output);
+// empty when the extension is not one the commands write.
+QString outputFormat(const QString& output);
+
+// Saved files and standard output get images over opaque white, as the editor's exports do.
+QImage overWhite(const QImage& image);
+
+// Writes `image` to `output` in the format its extension names. A file is written beside the
+// target and renamed into place (no partial file; an old file survives a failure); "-" writes
+// PNG to the device behind `out` (standard output when it has no device). False with the reason
+// in `error` when it fails.
+bool writeImage(const QImage& image, const QString& output, QTextStream& out, QString& error);
+
+// Image plugins and the stitcher's text overlay need a GUI application; a command-line run
+// without one gets an offscreen one. Null when the process already has an application.
+std::unique_ptr<QGuiApplication> guiApplicationIfMissing();
+
+}  // namespace rollagram::app
