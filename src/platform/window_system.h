@@ -58,6 +58,9 @@ class WindowSystem {
   // Gives a window the keyboard focus (through the window manager when one runs, so it is also
   // raised as the user expects). False when the window cannot take it.
   virtual bool activateWindow(WindowId id) = 0;
+  // True when a compositing manager runs, so windows of ours can be see-through. Without one an
+  // overlay paints a grab of the screen behind its dimming instead.
+  virtual bool hasCompositingManager() { return false; }
 
  protected:
   WindowSystem() = default;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <string>
 
 #include "platform/x11/window_properties.h"
 
@@ -121,6 +122,15 @@ std::vector<WindowInfo> X11WindowSystem::windows(bool onScreenOnly) {
     result.push_back(std::move(info));
   }
   return result;
+}
+
+bool X11WindowSystem::hasCompositingManager() {
+  std::lock_guard lock(connection_.mutex());
+  Display* display = connection_.display();
+  // A compositing manager owns the _NET_WM_CM_S<screen> selection while it runs (EWMH).
+  const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+  const Atom selection = XInternAtom(display, name.c_str(), False);
+  return XGetSelectionOwner(display, selection) != None;
 }
 
 std::optional<QString> X11WindowSystem::identifierOfProcess(std::int32_t pid) {

@@ -20,6 +20,7 @@ class X11WindowSystem final : public WindowSystem {
   std::optional<QString> identifierOfProcess(std::int32_t pid) override;
   std::optional<WindowId> focusedWindow() override;
   bool activateWindow(WindowId id) override;
+  bool hasCompositingManager() override;
 
  private:
   Connection& connection_;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+namespace rollagram::overlays {
+
+// The program's accent colour: sRGB (1.0, 0.42, 0.36).
+inline QColor accentColor(double alpha = 1.0) { return QColor::fromRgbF(1.0f, 0.42f, 0.36f, float(alpha)); }
+
+// `color` moved `fraction` of the way towards white.
+QColor blendedTowardsWhite(const QColor& color, double fraction);
+
+// The system font at a pixel size and weight.
+QFont systemFont(double pixelSize, QFont::Weight weight = QFont::Normal);
+QFont monospacedFont(double pixelSize, QFont::Weight weight = QFont::Normal);
+
+// Frameless, always on top and unmanaged, so a full-screen overlay covers panels too and keeps the
+// exact geometry it is given.
+void makeOverlayWindow(QWidget* widget, bool composited);
+
+// Lets every pointer event through the window (the window system delivers them to what is below).
+void setTransparentForInput(QWidget* widget);
+
+}  // namespace rollagram::overlays

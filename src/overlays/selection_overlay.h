@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+#include <QRectF>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/scheduler.h"
+#include "platform/platform.h"
+
+namespace rollagram::overlays {
+
+class SelectionView;
+
+// One region selection on one screen, then (optionally) the passive frame around the region
+// while it is captured. Regions are global points with the origin at the bottom-left of the
+// whole screen.
+class SelectionOverlay {
+ public:
+  SelectionOverlay(platform::Platform& platform, core::Scheduler& scheduler);
+  ~SelectionOverlay();
+  SelectionOverlay(const SelectionOverlay&) = delete;
+  SelectionOverlay& operator=(const SelectionOverlay&) = delete;
+
+  std::function<void(std::optional<QRectF>)> onSelection;  // none when cancelled
+  std::function<void(QRectF)> onCopy;
+  std::function<void()> onToggleAutoScroll;
+  bool autoScrollEnabled = false;
+  std::optional<QRectF> lastRegion;
+
+  // Covers `screen` (top-left pixels, as the window system lists it) and takes the keyboard.
+  void show(const platform::DisplayInfo& screen);
+  void showFrame(QRectF rect);
+  // Hides the window; it is deleted once control is back in the event loop, so closing from
+  // inside a callback is safe.
+  void close();
+
+  SelectionView* view() const { return view_.data(); }
+
+ private:
+  platform::Platform& platform_;
+  core::Scheduler& scheduler_;
+  QPointer<SelectionView> view_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace rollagram::overlays
