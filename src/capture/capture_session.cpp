@@ -126,8 +126,17 @@ void CaptureSession::handleFrame(const QImage& image, double timestamp) {
   if (!pendingCapture_) return;
   pendingCapture_ = false;
   if (scrollSpeed_ > kMaxScrollSpeed) {
+    // Streams deliver only changed pictures: after a wheel click's jump the picture is often idle
+    // by the time of the retry, and waiting for the next change would skip a whole step (more
+    // than the viewport when clicks come slowly). The latest picture is the current one, so the
+    // retry takes it.
     scheduler_.postAfter(kFastScrollRetrySeconds, [self = weak()] {
-      if (auto session = self.lock()) session->pendingCapture_ = true;
+      auto session = self.lock();
+      if (!session) return;
+      session->pendingCapture_ = true;
+      if (session->isCapturing_ && !session->autoScrollActive_ && !session->latestFrame_.isNull()) {
+        session->handleFrame(session->latestFrame_, session->scheduler_.now());
+      }
     });
     return;
   }

@@ -212,6 +212,23 @@ TEST_F(ManualTest, KeepsAFrameAfterEnoughMovementAtModerateSpeedOnly) {
                            core::format("%.3f", session->capturedFrames()[1].timestamp) + " total=2"));
 }
 
+// Wheel clicks jump: the frame showing a click arrives while the speed still reads high, and
+// nothing new comes after it. The retry keeps that picture instead of waiting for the next click.
+TEST_F(ManualTest, RetryAfterAJumpKeepsTheIdlePictureWithoutAnotherFrame) {
+  start();
+  deliver(frame(10));
+  scrollBy(300);
+  world.scheduler.advance(0.05);  // a frame is asked for once the speed has dropped
+  scrollBy(100);                  // the next click: the velocity monitor measures its jump
+  world.scheduler.advance(0.01);
+  session->handleFrame(frame(30), world.scheduler.now());
+  EXPECT_EQ(session->capturedFrames().size(), 1u);
+  world.scheduler.advance(0.3);
+  ASSERT_EQ(session->capturedFrames().size(), 2u);
+  EXPECT_DOUBLE_EQ(session->capturedFrames()[1].scrollY, 400);
+  EXPECT_EQ(session->capturedFrames()[1].image, frame(30));
+}
+
 TEST_F(ManualTest, FinalFrameOnlyWhenMovedOnAndDifferent) {
   struct Case {
     const char* name;
