@@ -1,0 +1,87 @@
+#include "editor/image_ops.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace rollagram::editor {
+
+QImage applyCrop(const QImage& image, const QRectF& rect) {
+  if (image.isNull()) return {};
+  const QRectF bounds(0, 0, image.width(), image.height());
+  const QRectF cut = rect.normalized().intersected(bounds);
+  if (!(cut.width() > 0) || !(cut.height() > 0)) return {};
+  const int x0 = int(std::floor(cut.left()));
+  const int y0 = int(std::floor(cut.top()));
+  const int x1 = int(std::ceil(cut.right()));
+  const int y1 = int(std::ceil(cut.bottom()));
+  return image.copy(QRect(x0, y0, x1 - x0, y1 - y0));
+}
+
+QRectF cropRectInImagePixels(const QRectF& cropRect, const QRectF& imageFrame, double zoom) {
+  // Overlay rectangles have y upwards, so the top of the crop is its larger y.
+  const double x = (cropRect.left() - imageFrame.left()) / zoom;
+  const double y = (imageFrame.top() + imageFrame.height() - (cropRect.top() + cropRect.height())) / zoom;
+  return QRectF(x, y, cropRect.width() / zoom, cropRect.height() / zoom);
+}
+
+QImage pixelateAt(const QImage& image, double x, double y) {
+  if (image.isNull()) return image;
+  const int rx = std::max(0, int(std::trunc(x - mosaicBrushRadius)));
+  const int ry = std::max(0, int(std::trunc(y - mosaicBrushRadius)));
+  const int rw = std::min(2 * mosaicBrushRadius, image.width());
+  const int rh = std::min(2 * mosaicBrushRadius, image.height());
+  return pixelateRegion(image, QRect(rx, ry, rw, rh));
+}
+
+namespace {
+
+// floor((2k + 1) * num / (2 * den)) for k >= 0: the nearest sample of a pixel centre.
+int nearestIndex(int k, int num, int den) { return int((qint64(2 * k + 1) * num) / (qint64(2) * den)); }
+
+}  // namespace
+
+QImage pixelateRegion(const QImage& image, const QRect& rect) {
+  if (image.isNull()) return image;
+  const int block = mosaicBlockSize;
+  const int width = image.width();
+  const int height = image.height();
+  const int ex = block * (rect.x() / block);
+  const int ey = block * (rect.y() / block);
+  const int ew = std::min(block * (rect.width() / block) + 2 * block, width - ex);
+  const int eh = std::min(block * (rect.height() / block) + 2 * block, height - ey);
+  if (ew <= 0 || eh <= 0) return image;
+
+  // The part of the area that lies on the image is what gets sampled.
+  const QRect area(ex, ey, ew, eh);
+  const QRect cut = area.intersected(QRect(0, 0, width, height));
+  if (cut.isEmpty()) return image;
+  const int sw = std::max(1, ew / block);
+  const int sh = std::max(1, eh / block);
+
+  const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Rows are stored top-down; these positions count from the bottom row.
+  auto pixel = [&](int x, int yUp) { return reinterpret_cast<const QRgb*>(source.constScanLine(height - 1 - yUp))[x]; };
+  std::vector<QRgb> small(size_t(sw) * size_t(sh));
+  for (int j = 0; j < sh; ++j) {
+    for (int i = 0; i < sw; ++i) {
+      const int sx = cut.x() + nearestIndex(i, cut.width(), sw);
+      const int sy = cut.y() + nearestIndex(j, cut.height(), sh);
+      small[size_t(j) * size_t(sw) + size_t(i)] = pixel(sx, sy);
+    }
+  }
+
+  // Each block replaces what was there, so a transparent sample cannot let the original show through.
+  QImage out = source.copy();
+  for (int y = cut.top(); y <= cut.bottom(); ++y) {
+    const int j = nearestIndex(y - ey, sh, eh);
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(height - 1 - y));
+    for (int x = cut.left(); x <= cut.right(); ++x) {
+      row[x] = small[size_t(j) * size_t(sw) + size_t(nearestIndex(x - ex, sw, ew))];
+    }
+  }
+  return out;
+}
+
+}  // namespace rollagram::editor

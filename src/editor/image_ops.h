@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+
+namespace rollagram::editor {
+
+// Mosaic geometry: 12-pixel blocks under a brush reaching 25 pixels around the pointer.
+inline constexpr int mosaicBlockSize = 12;
+inline constexpr int mosaicBrushRadius = 25;
+
+// The part of `image` covered by `rect` (image pixels, origin at the top-left pixel). The rectangle
+// is intersected with the image and widened to whole pixels; an empty intersection gives a null image.
+QImage applyCrop(const QImage& image, const QRectF& rect);
+
+// The crop overlay's rectangle (overlay points, origin bottom-left, y up) in image pixels with the
+// origin at the top-left pixel; `imageFrame` is where the displayed image lies within the overlay.
+QRectF cropRectInImagePixels(const QRectF& cropRect, const QRectF& imageFrame, double zoom);
+
+// Pixelates the brush area around (x, y), in image pixels with the origin at the bottom-left pixel.
+QImage pixelateAt(const QImage& image, double x, double y);
+
+// Pixelates `rect` (origin at the bottom-left pixel) widened to the 12-pixel grid plus two blocks:
+// each block takes the colour of one pixel near its centre. Returns the image unchanged when the
+// area misses the image.
+QImage pixelateRegion(const QImage& image, const QRect& rect);
+
+}  // namespace rollagram::editor

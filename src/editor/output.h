@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <memory>
+
+#include "core/settings.h"
+
+class QClipboard;
+class QMimeData;
+
+namespace rollagram::editor {
+
+inline constexpr double jpegQuality = 0.9;
+
+// The image drawn over opaque white, without alpha; null when the bitmap cannot be made.
+QImage flattenOnWhite(const QImage& image);
+// PNG of the flattened image; empty when it cannot be made.
+QByteArray pngData(const QImage& image);
+// JPEG with quality 0.0–1.0 of the flattened image (the image itself if flattening fails).
+QByteArray jpegData(const QImage& image, double quality);
+// A one-page PDF whose media box is the pixel size (one pixel per point), the image stored losslessly.
+QByteArray pdfData(const QImage& image);
+
+// "rollagram_" followed by the Unix time in whole seconds.
+QString proposedFileName(qint64 unixSeconds);
+QString proposedFileName();
+
+// Titles of the save panel's format pop-up, by `defaultFormat` index.
+QString formatTitle(core::ImageFormat format);
+// The file extension a format is saved with (without the dot).
+QString formatExtension(core::ImageFormat format);
+
+// Writes the image to `path` in the format and logs the outcome. The file is replaced only once
+// it is complete, so a failed write leaves whatever was there before. Returns whether it was written.
+bool writePDF(const QImage& image, const QString& path);
+bool writeImageFile(const QImage& image, const QString& path, core::ImageFormat format);
+
+// Clipboard contents for an image: its PNG data as image/png only; null when no PNG could be made.
+std::unique_ptr<QMimeData> pngMimeData(const QImage& image);
+// Puts the image on the clipboard as PNG and logs it; returns whether it did.
+bool copyImageToClipboard(const QImage& image, QClipboard* clipboard);
+
+}  // namespace rollagram::editor

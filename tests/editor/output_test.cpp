@@ -1,0 +1,208 @@
+#include "editor/output.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "core/log.h"
+#include "pixel_checks.h"
+
+namespace rollagram::editor {
+namespace {
+
+using core::ImageFormat;
+using test::describe;
+using test::near;
+
+// Opaque colours on the left, fully transparent top-right quarter, half-transparent red bottom-right.
+QImage sampleImage() {
+  QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      QRgb c = qRgb(x * 6, y * 8, 100);
+      if (x >= 20) c = y < 15 ? qRgba(0, 0, 0, 0) : qRgba(128, 0, 0, 128);  // premultiplied
+      image.setPixel(x, y, c);
+    }
+  }
+  return image;
+}
+
+QImage decode(const QByteArray& data, const char* format) {
+  QImage image;
+  image.loadFromData(data, format);
+  return image;
+}
+
+TEST(FlattenOnWhite, TransparencyBecomesWhiteAndAlphaIsGone) {
+  const QImage flat = flattenOnWhite(sampleImage());
+  ASSERT_FALSE(flat.isNull());
+  EXPECT_FALSE(flat.hasAlphaChannel());
+  EXPECT_TRUE(near(flat.pixel(30, 5), 255, 255, 255, 0));
+  EXPECT_TRUE(near(flat.pixel(30, 20), 255, 127, 127, 1)) << describe(flat.pixel(30, 20));
+  EXPECT_EQ(flat.pixel(7, 9), qRgb(42, 72, 100));
+  EXPECT_TRUE(flattenOnWhite(QImage()).isNull());
+}
+
+TEST(Encoders, PngKeepsExactColoursWithTransparentPixelsWhite) {
+  const QImage image = sampleImage();
+  const QImage back = decode(pngData(image), "png");
+  ASSERT_EQ(back.size(), image.size());
+  EXPECT_FALSE(back.hasAlphaChannel());
+  EXPECT_EQ(back.pixel(7, 9), qRgb(42, 72, 100));
+  EXPECT_EQ(back.pixel(39, 0), qRgb(255, 255, 255));
+  EXPECT_TRUE(pngData(QImage()).isEmpty());
+}
+
+TEST(Encoders, JpegUsesTheGivenQualityOverWhite) {
+  QImage noisy(64, 64, QImage::Format_ARGB32_Premultiplied);
+  quint32 seed = 12345;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      noisy.setPixel(x, y, qRgb(int(seed >> 24), int(seed >> 16) & 255, int(seed >> 8) & 255));
+    }
+  }
+  const QByteArray low = jpegData(noisy, 0.5);
+  const QByteArray standard = jpegData(noisy, jpegQuality);
+  const QByteArray best = jpegData(noisy, 1.0);
+  EXPECT_LT(low.size(), standard.size());
+  EXPECT_LT(standard.size(), best.size());
+  QBuffer buffer(const_cast<QByteArray*>(&standard));
+  EXPECT_EQ(QImageReader(&buffer, "jpeg").imageFormat(), QImage::Format_RGB32);
+
+  const QImage back = decode(jpegData(sampleImage(), jpegQuality), "jpeg");
+  ASSERT_EQ(back.size(), QSize(40, 30));
+  EXPECT_TRUE(near(back.pixel(32, 3), 255, 255, 255, 4)) << describe(back.pixel(32, 3));
+}
+
+TEST(Encoders, PdfHasOnePageOfThePixelSizeWithTheImageStoredLosslessly) {
+  const QByteArray pdf = pdfData(sampleImage());
+  ASSERT_TRUE(pdf.startsWith("%PDF"));
+  const QString text = QString::fromLatin1(pdf);
+  EXPECT_EQ(text.count(QRegularExpression("/Type\\s*/Page\\b")), 1);
+  const auto box = QRegularExpression("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]").match(text);
+  ASSERT_TRUE(box.hasMatch()) << text.left(2000).toStdString();
+  EXPECT_DOUBLE_EQ(box.captured(1).toDouble(), 40.0);
+  EXPECT_DOUBLE_EQ(box.captured(2).toDouble(), 30.0);
+  EXPECT_FALSE(text.contains("/DCTDecode"));
+  EXPECT_TRUE(text.contains("/Width 40"));
+  EXPECT_TRUE(pdfData(QImage()).isEmpty());
+}
+
+TEST(ProposedFileName, RollagramAndTheUnixSeconds) {
+  EXPECT_EQ(proposedFileName(1700000000), "rollagram_1700000000");
+  const qint64 before = QDateTime::currentSecsSinceEpoch();
+  const qint64 stamp = proposedFileName().mid(QString("rollagram_").size()).toLongLong();
+  EXPECT_GE(stamp, before);
+  EXPECT_LE(stamp, QDateTime::currentSecsSinceEpoch());
+}
+
+TEST(FormatTitles, IndexOrderOfTheSavePopUp) {
+  EXPECT_EQ(formatTitle(ImageFormat::png), "PNG");
+  EXPECT_EQ(formatTitle(ImageFormat::jpeg), "JPG");
+  EXPECT_EQ(formatTitle(ImageFormat::pdf), "PDF");
+}
+
+class WriteImageFile : public ::testing::Test {
+ protected:
+  QString path(const QString& name) const { return dir.filePath(name); }
+  QTemporaryDir dir;
+  core::Log::Capture log;
+};
+
+TEST_F(WriteImageFile, EachFormatWritesItsFileAndLogsAsSaved) {
+  ASSERT_TRUE(dir.isValid());
+  const QImage image = sampleImage();
+  const QString png = path("a.png");
+  const QString jpg = path("b.jpg");
+  const QString pdf = path("c.pdf");
+  ASSERT_TRUE(writeImageFile(image, png, ImageFormat::png));
+  ASSERT_TRUE(writeImageFile(image, jpg, ImageFormat::jpeg));
+  ASSERT_TRUE(writeImageFile(image, pdf, ImageFormat::pdf));
+
+  const QImage backPng(png);
+  EXPECT_EQ(backPng.pixel(7, 9), qRgb(42, 72, 100));
+  EXPECT_EQ(QImageReader(jpg).imageFormat(), QImage::Format_RGB32);
+  QFile pdfFile(pdf);
+  ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdfFile.readAll().startsWith("%PDF"));
+  EXPECT_EQ(log.texts(),
+            (std::vector<std::string>{
+                core::format("[rollagram] saved: %s (%d bytes)", qPrintable(png), int(QFile(png).size())),
+                core::format("[rollagram] saved JPEG: %s (%d bytes)", qPrintable(jpg), int(QFile(jpg).size())),
+            }));
+  // Nothing but the three files is left in the folder.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+TEST_F(WriteImageFile, ReplacingAFileLeavesOnlyTheNewOne) {
+  const QString png = path("shot.png");
+  ASSERT_TRUE(writeImageFile(sampleImage(), png, ImageFormat::png));
+  ASSERT_TRUE(writeImageFile(sampleImage().scaled(10, 10), png, ImageFormat::png));
+  EXPECT_EQ(QImage(png).size(), QSize(10, 10));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(WriteImageFile, UnwritablePlaceIsLoggedAndWritesNothing) {
+  // A folder path whose parent is a regular file cannot hold a file, whoever runs the test.
+  QFile blocker(path("not-a-folder"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  for (auto format : {ImageFormat::png, ImageFormat::jpeg, ImageFormat::pdf}) {
+    EXPECT_FALSE(writeImageFile(sampleImage(), path("not-a-folder/x.out"), format));
+  }
+  ASSERT_EQ(log.texts().size(), 2u);  // PDF failures are silent
+  EXPECT_TRUE(log.containsPrefix("[rollagram] save error: "));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(WriteImageFile, FailedWriteInAReadOnlyFolderKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const QString folder = path("locked");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const QString png = folder + "/old.png";
+  ASSERT_TRUE(writeImageFile(sampleImage(), png, ImageFormat::png));
+  const QByteArray before = [&] {
+    QFile f(png);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  log.clear();
+  EXPECT_FALSE(writeImageFile(sampleImage().scaled(5, 5), png, ImageFormat::png));
+  EXPECT_FALSE(writeImageFile(sampleImage().scaled(5, 5), png, ImageFormat::pdf));
+  QFile after(png);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), before);
+  EXPECT_TRUE(log.containsPrefix("[rollagram] save error: "));
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(Clipboard, HoldsOnlyPngDataWithTransparencyWhite) {
+  core::Log::Capture log;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  ASSERT_TRUE(copyImageToClipboard(sampleImage(), clipboard));
+  const QMimeData* mime = clipboard->mimeData();
+  ASSERT_NE(mime, nullptr);
+  EXPECT_EQ(mime->formats(), QStringList{"image/png"});
+  const QImage back = decode(mime->data("image/png"), "png");
+  EXPECT_EQ(back.size(), QSize(40, 30));
+  EXPECT_EQ(back.pixel(39, 0), qRgb(255, 255, 255));
+  EXPECT_TRUE(log.contains("[rollagram] clipboard: 40x30"));
+
+  EXPECT_FALSE(copyImageToClipboard(QImage(), clipboard));
+  EXPECT_TRUE(log.contains("[rollagram] clipboard: failed to create PNG"));
+}
+
+}  // namespace
+}  // namespace rollagram::editor
