@@ -38,7 +38,10 @@ QByteArray encode(const QImage& image, const char* format, int quality) {
 }
 
 bool writePdfTo(const QImage& image, QIODevice* device) {
-  if (image.isNull()) return false;
+  // Flattened like the other formats, so transparent parts are white in every viewer rather than
+  // wherever a viewer honours the mask.
+  const QImage flat = flattenOnWhite(image);
+  if (flat.isNull()) return false;
   QPdfWriter writer(device);
   writer.setResolution(72);  // one image pixel per PDF point
   writer.setPageSize(
@@ -48,7 +51,7 @@ bool writePdfTo(const QImage& image, QIODevice* device) {
   if (!painter.begin(&writer)) return false;
   // Without this hint the PDF engine may store the picture as JPEG.
   painter.setRenderHint(QPainter::LosslessImageRendering);
-  painter.drawImage(QRectF(0, 0, image.width(), image.height()), image);
+  painter.drawImage(QRectF(0, 0, flat.width(), flat.height()), flat);
   return painter.end();
 }
 

@@ -20,7 +20,8 @@ QImage flattenOnWhite(const QImage& image);
 QByteArray pngData(const QImage& image);
 // JPEG with quality 0.0–1.0 of the flattened image (the image itself if flattening fails).
 QByteArray jpegData(const QImage& image, double quality);
-// A one-page PDF whose media box is the pixel size (one pixel per point), the image stored losslessly.
+// A one-page PDF whose media box is the pixel size (one pixel per point), the image flattened on
+// white and stored losslessly.
 QByteArray pdfData(const QImage& image);
 
 // "rollagram_" followed by the Unix time in whole seconds.

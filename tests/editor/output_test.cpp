@@ -95,7 +95,25 @@ TEST(Encoders, PdfHasOnePageOfThePixelSizeWithTheImageStoredLosslessly) {
   EXPECT_DOUBLE_EQ(box.captured(1).toDouble(), 40.0);
   EXPECT_DOUBLE_EQ(box.captured(2).toDouble(), 30.0);
   EXPECT_FALSE(text.contains("/DCTDecode"));
-  EXPECT_TRUE(text.contains("/Width 40"));
+  EXPECT_FALSE(text.contains("/Mask"));
+
+  // The page's one picture: 40×30 RGB bytes, top row first, exact colours and white for transparency.
+  const qsizetype imageAt = pdf.indexOf("/Width 40");
+  ASSERT_GE(imageAt, 0);
+  const qsizetype begin = pdf.indexOf("stream\n", imageAt) + 7;
+  const qsizetype end = pdf.indexOf("endstream", begin);
+  QByteArray zlib = pdf.mid(begin, end - begin);
+  const int size = 40 * 30 * 3;
+  zlib.prepend(char(size & 0xff)).prepend(char((size >> 8) & 0xff)).prepend(char(0)).prepend(char(0));
+  const QByteArray rgb = qUncompress(zlib);
+  ASSERT_EQ(rgb.size(), size);
+  auto at = [&](int x, int y) {
+    const auto* p = reinterpret_cast<const uchar*>(rgb.constData()) + (y * 40 + x) * 3;
+    return qRgb(p[0], p[1], p[2]);
+  };
+  EXPECT_EQ(at(7, 9), qRgb(42, 72, 100));
+  EXPECT_EQ(at(39, 0), qRgb(255, 255, 255));
+  EXPECT_TRUE(near(at(30, 20), 255, 127, 127, 1)) << describe(at(30, 20));
   EXPECT_TRUE(pdfData(QImage()).isEmpty());
 }
 
