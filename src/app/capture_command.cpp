@@ -1,34 +1,24 @@
 #include "app/capture_command.h"
 
-#include <unistd.h>
-
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
-#include <atomic>
 #include <cmath>
-#include <csignal>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/image_output.h"
-#include "capture/capture_session.h"
+#include "app/scrolling_capture.h"
 #include "capture/coordinates.h"
-#include "capture/screen_capture_service.h"
 #include "capture/single_shot_capture.h"
 #include "core/qt_scheduler.h"
 #include "platform/factory.h"
 
 namespace rollagram::app {
 namespace {
-
-constexpr double kFromTopSettleSeconds = 0.5;
-constexpr int kPollMilliseconds = 100;
 
 struct CaptureOptions {
   std::optional<QRect> region;  // top-left screen pixels
@@ -132,103 +122,10 @@ std::optional<BadArgument> parseOptions(const QStringList& args, CaptureOptions&
   return std::nullopt;
 }
 
-// SIGINT and SIGTERM end a running capture the way --max-seconds does: what was captured is kept.
-std::atomic<bool> stopSignalled{false};
-
-extern "C" void onStopSignal(int) { stopSignalled.store(true); }
-
-class SignalGuard {
- public:
-  SignalGuard() {
-    stopSignalled.store(false);
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousInt_);
-    sigaction(SIGTERM, &action, &previousTerm_);
-  }
-  ~SignalGuard() {
-    sigaction(SIGINT, &previousInt_, nullptr);
-    sigaction(SIGTERM, &previousTerm_, nullptr);
-  }
-
- private:
-  struct sigaction previousInt_ {};
-  struct sigaction previousTerm_ {};
-};
-
-void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) QTextStream(stderr) << message << "\n";
-}
-
-// Standard output carries only the result (a path, or the PNG itself with -o -): while the
-// capture runs, the services' status lines for standard output go to standard error instead.
-class StandardOutputToError {
- public:
-  StandardOutputToError() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    if (saved_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
-  }
-  ~StandardOutputToError() { restore(); }
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-
- private:
-  int saved_ = -1;
-};
-
-// A region in top-left screen pixels → the logic's points with the origin at the bottom-left.
-QRectF toBottomLeftPoints(const capture::ScreenGeometry& geometry, const QRect& pixels) {
-  const double scale = geometry.scale > 0 ? geometry.scale : 1.0;
-  const QRectF points(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
-  return QRectF(points.x(), geometry.heightPoints() - points.y() - points.height(), points.width(), points.height());
-}
-
-struct Outcome {
-  QImage image;
-  QString failure;  // empty on success
-};
-
-// The status line while a scrolling capture runs: rewritten in place on a terminal, one line per
-// change otherwise.
-class ProgressLine {
- public:
-  explicit ProgressLine(QTextStream& err) : err_(err), terminal_(isatty(STDERR_FILENO) == 1) {}
-
-  void show(const QString& text) {
-    if (text == last_) return;
-    last_ = text;
-    if (terminal_) {
-      err_ << "\r" << text << "\x1b[K";
-    } else {
-      err_ << text << "\n";
-    }
-    err_.flush();
-    open_ = terminal_;
-  }
-  void finish() {
-    if (open_) err_ << "\n";
-    err_.flush();
-    open_ = false;
-  }
-
- private:
-  QTextStream& err_;
-  bool terminal_;
-  bool open_ = false;
-  QString last_;
-};
-
-Outcome runSingleCapture(platform::Platform& platform, core::Scheduler& scheduler, const CaptureOptions& options) {
+RunOutcome runSingleCapture(platform::Platform& platform, core::Scheduler& scheduler, const CaptureOptions& options) {
   capture::SingleShotCapture capture(platform, scheduler);
   QEventLoop loop;
-  Outcome result;
+  RunOutcome result;
   auto done = [&](capture::CaptureOutcome outcome) {
     if (outcome.ok()) {
       result.image = outcome.image;
@@ -251,101 +148,6 @@ Outcome runSingleCapture(platform::Platform& platform, core::Scheduler& schedule
   return result;
 }
 
-Outcome runScrollingCapture(platform::Platform& platform, core::Scheduler& scheduler, const CaptureOptions& options,
-                            const QRect& pixels, QTextStream& err) {
-  const capture::ScreenGeometry geometry = capture::ScreenGeometry::of(platform.windowSystem());
-  const QRectF region = toBottomLeftPoints(geometry, pixels);
-  capture::ScreenCaptureService service(platform, scheduler);
-  const std::shared_ptr<capture::CaptureSession> session =
-      capture::CaptureSession::create(platform, scheduler, service);
-  session->autoScroll = options.autoScroll;
-
-  QEventLoop loop;
-  Outcome result;
-  bool started = false;
-  bool stopping = false;
-  bool finished = false;
-  auto finish = [&](const QString& failure) {
-    if (finished) return;
-    finished = true;
-    result.failure = failure;
-    if (failure.isEmpty()) {
-      const auto& last = session->lastResult();
-      if (!last || last->image.isNull()) {
-        result.failure = QStringLiteral("no frames were captured");
-      } else if (last->inputFrameCount > 1 && last->elapsedTime == 0) {
-        result.failure = QStringLiteral("stitching the %1 frames failed").arg(last->inputFrameCount);
-      } else {
-        result.image = last->image;
-      }
-    }
-    loop.quit();
-  };
-  session->onCaptureComplete = [&] {
-    stopping = true;
-    // Several frames are stitched in the background; one or none is the result already.
-    const auto& last = session->lastResult();
-    if (!last || last->inputFrameCount <= 1) finish({});
-  };
-  session->onStitchComplete = [&] { finish({}); };
-  auto requestStop = [&] {
-    if (started && session->isCapturing()) session->stop();
-    if (!started) finish(QStringLiteral("stopped before the capture started"));
-  };
-
-  ProgressLine progress(err);
-  QTimer poll;
-  poll.setInterval(kPollMilliseconds);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (stopSignalled.load()) requestStop();
-    if (finished || !started) return;
-    if (!session->isCapturing() && !stopping) {
-      finish(QStringLiteral("the screen stream of the region failed"));
-      return;
-    }
-    if (stopping) {
-      progress.show(QStringLiteral("rollagram capture: stitching..."));
-      return;
-    }
-    const QString mode = session->isAutoScrollActive()
-                             ? QStringLiteral("auto-scroll, %1").arg(capture::scrollModeText(session->scrollMode()))
-                             : QStringLiteral("manual");
-    progress.show(
-        QStringLiteral("rollagram capture: frames kept: %1 (%2)").arg(session->capturedFrames().size()).arg(mode));
-  });
-  poll.start();
-
-  auto start = [&] {
-    if (finished) return;
-    if (const auto error = session->startCapture(region)) {
-      session->stop();
-      finish(QStringLiteral("the screen stream could not start: %1").arg(error->message));
-      return;
-    }
-    started = true;
-    if (options.maxSeconds > 0) {
-      scheduler.postAfter(options.maxSeconds, [&] {
-        if (!finished && session->isCapturing()) session->stop();
-      });
-    }
-  };
-  if (options.fromTop) {
-    // Keys go to the window under the pointer on a desktop without a window manager.
-    progress.show(QStringLiteral("rollagram capture: scrolling to the top"));
-    platform.windowSystem().warpPointer(pixels.center());
-    session->scrollInjector().scrollToTop([&] { scheduler.postAfter(kFromTopSettleSeconds, [&] { start(); }); });
-  } else {
-    scheduler.post([&] { start(); });
-  }
-  loop.exec();
-  poll.stop();
-  progress.finish();
-  if (session->isCapturing()) session->stop();
-  session->onCaptureComplete = nullptr;
-  session->onStitchComplete = nullptr;
-  return result;
-}
-
 }  // namespace
 
 int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -357,11 +159,9 @@ int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& er
 
   CaptureOptions options;
   if (const std::optional<BadArgument> bad = parseOptions(args, options)) return fail(exitBadArguments, bad->message);
-  // Errors are one line: Qt's own chatter (runtime directory, font warnings) stays out of it
-  // unless diagnostics were asked for.
-  if (qEnvironmentVariable("ROLLAGRAM_LOG") != QLatin1String("stderr")) qInstallMessageHandler(quietQtMessages);
+  quietQtMessages();
   const std::unique_ptr<QGuiApplication> app = guiApplicationIfMissing();
-  const SignalGuard signalGuard;
+  const StopSignals stopSignals;
   if (qEnvironmentVariableIsEmpty("DISPLAY"))
     return fail(exitFailure, QStringLiteral("no X display: DISPLAY is not set"));
 
@@ -372,7 +172,7 @@ int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& er
   if (!platform)
     return fail(exitFailure, QStringLiteral("cannot reach the X display: %1").arg(QString::fromStdString(error)));
 
-  Outcome outcome;
+  RunOutcome outcome;
   if (options.scrolling) {
     QRect pixels;
     if (options.region) {
@@ -387,7 +187,8 @@ int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& er
       }
       if (!found) return fail(exitFailure, QStringLiteral("no window 0x%1 on the screen").arg(*options.window, 0, 16));
     }
-    outcome = runScrollingCapture(*platform, scheduler, options, pixels, err);
+    outcome = runScrollingCapture(*platform, scheduler, pixels,
+                                  {options.autoScroll, options.fromTop, options.maxSeconds}, err);
   } else {
     outcome = runSingleCapture(*platform, scheduler, options);
   }

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "app/capture_command.h"
+#include "app/demo_command.h"
 #include "app/stitch_command.h"
 
 namespace rollagram::app {
@@ -28,8 +29,8 @@ const std::vector<Command>& commands() {
     result.push_back(
         {QStringLiteral("ocr"), QStringLiteral("ocr FILE|--region X,Y,W,H [--engine tesseract|ocrspace]"), nullptr});
     result.push_back({QStringLiteral("demo"),
-                      QStringLiteral("demo                 the built-in scrolling capture on a private display"),
-                      nullptr});
+                      QStringLiteral("demo [-o FILE]       the built-in scrolling capture on a private display"),
+                      [](CommandContext& c) { return runDemoCommand(c.args, c.out, c.err); }});
     return result;
   }();
   return list;

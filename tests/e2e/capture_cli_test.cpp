@@ -188,5 +188,25 @@ TEST_F(CaptureCli, OneShotRegionMatchesTheScreenAndBadArgumentsSayWhyInOneLine) 
   }
 }
 
+// The demo brings its own display, window and page, and checks its result against the page.
+TEST(DemoCli, CapturesItsOwnPageExactlyWithoutADesktop) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("demo.png"));
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(ROLLAGRAM_BINARY), {"demo", "-o", out});
+  ASSERT_TRUE(process.waitForFinished(180000));
+  const QString err = QString::fromUtf8(process.readAllStandardError());
+  EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+  EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), out + "\n");
+  EXPECT_TRUE(err.contains(QLatin1String("every row matches the page exactly"))) << err.toStdString();
+  const QImage result(out);
+  EXPECT_EQ(result.width(), 640);
+  EXPECT_GT(result.height(), 2000);
+}
+
 }  // namespace
 }  // namespace rollagram
