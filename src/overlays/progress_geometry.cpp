@@ -33,6 +33,8 @@ QString minutesAndSeconds(double seconds) {
   return QString::asprintf("%02lld:%02lld", whole / 60, whole % 60);
 }
 
-QRect borderWindowRect(const QRect& region) { return region.adjusted(-2, -2, 2, 2); }
+QRect borderWindowRect(const QRect& region) {
+  return region.adjusted(-kBorderLineWidth, -kBorderLineWidth, kBorderLineWidth, kBorderLineWidth);
+}
 
 }  // namespace rollagram::overlays

@@ -23,7 +23,10 @@ QSize previewImageSize(QSize imageSize);
 // "%02d:%02d" of whole seconds.
 QString minutesAndSeconds(double seconds);
 
-// The recording border's window: the region grown by 2 on every side.
+// The recording border's 3-pixel line fills its window's outer ring: the window is the region
+// grown by the line width, so not one pixel of the line falls inside the recorded region (a root
+// grab would record it).
+inline constexpr int kBorderLineWidth = 3;
 QRect borderWindowRect(const QRect& region);
 
 }  // namespace rollagram::overlays

@@ -204,6 +204,7 @@ void SelectionView::paintEvent(QPaintEvent*) {
 }
 
 void SelectionView::paintFrame(QPainter& painter) {
+  painter.setClipRegion(mask());  // the ring outside the region is all there is of the window now
   if (paintScreenImage_) painter.drawImage(rect(), screenImage_);
   // Just outside the region: the 2-point dashed line ends one pixel before the region's edge.
   const QRectF outline = toWidgetRect(toView(*frameRect_, screenFrame_)).adjusted(-2, -2, 2, 2);

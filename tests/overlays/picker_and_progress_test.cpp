@@ -79,7 +79,8 @@ TEST(RecordingGeometry, TimeTextAndBorder) {
   EXPECT_EQ(minutesAndSeconds(15), QStringLiteral("00:15"));
   EXPECT_EQ(minutesAndSeconds(61.9), QStringLiteral("01:01"));
   EXPECT_EQ(minutesAndSeconds(3600), QStringLiteral("60:00"));
-  EXPECT_EQ(borderWindowRect(QRect(10, 20, 100, 50)), QRect(8, 18, 104, 54));
+  // Grown by the whole line width, so the line stays outside the region.
+  EXPECT_EQ(borderWindowRect(QRect(10, 20, 100, 50)), QRect(7, 17, 106, 56));
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "platform/window_system.h"
+
+class QLabel;
+
+namespace rollagram::overlays {
+
+// A small always-on-top window with a down-scaled copy of the latest frame of a scrolling capture
+// and the number of frames seen. It sits in the first screen corner that stays clear of the
+// captured region, so it never appears in the frames.
+class PreviewWindow {
+ public:
+  // `region`: the captured region in global bottom-left points (nothing: the bottom-right corner).
+  explicit PreviewWindow(platform::WindowSystem& windowSystem, std::optional<QRectF> region = std::nullopt);
+  ~PreviewWindow();
+  PreviewWindow(const PreviewWindow&) = delete;
+  PreviewWindow& operator=(const PreviewWindow&) = delete;
+
+  void show();
+  void close();
+  // Counts the image and redraws the preview for images 1, 2, 3, 6, 9, …
+  void update(const QImage& image);
+
+  int frameCount() const { return frameCount_; }
+  QString labelText() const;
+  // The last drawn preview image (at most 480 pixels on a side).
+  QImage previewImage() const { return previewImage_; }
+
+  QWidget* window() const { return window_.get(); }
+
+ private:
+  std::unique_ptr<QWidget> window_;
+  QLabel* imageView_ = nullptr;
+  QLabel* label_ = nullptr;
+  int frameCount_ = 0;
+  QImage previewImage_;
+};
+
+}  // namespace rollagram::overlays
