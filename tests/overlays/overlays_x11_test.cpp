@@ -252,6 +252,24 @@ TEST_F(OverlayX11Test, FrameDisplayAndPreviewStayOutOfTheCapturedRegionAndLetScr
   button(5, true);
   button(5, false);
   EXPECT_TRUE(waitFor([&] { return client_->counts().wheelDown >= 1; }));
+  // So does one on the outline itself.
+  moveTo(QPoint(648, 500));
+  button(5, true);
+  button(5, false);
+  EXPECT_TRUE(waitFor([&] { return client_->counts().wheelDown >= 2; }));
+}
+
+TEST_F(OverlayX11Test, CompositingManagerIsSeenWhileItOwnsItsSelection) {
+  EXPECT_FALSE(platform_->windowSystem().hasCompositingManager());
+  // What a compositing manager does on start: own _NET_WM_CM_S<screen>.
+  const Window owner = XCreateSimpleWindow(input_, DefaultRootWindow(input_), 0, 0, 1, 1, 0, 0, 0);
+  const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(input_));
+  XSetSelectionOwner(input_, XInternAtom(input_, name.c_str(), False), owner, CurrentTime);
+  XSync(input_, False);
+  EXPECT_TRUE(platform_->windowSystem().hasCompositingManager());
+  XDestroyWindow(input_, owner);  // the manager went away
+  XSync(input_, False);
+  EXPECT_FALSE(platform_->windowSystem().hasCompositingManager());
 }
 
 }  // namespace
