@@ -203,7 +203,9 @@ TEST_F(OverlayX11Test, PickerReportsTheFrontmostWindowUnderThePointer) {
 
   moveTo(QPoint(800, 400));  // inside both; the browser is in front
   ASSERT_TRUE(waitFor([&] { return picker.view()->highlightRect().has_value(); }));
-  EXPECT_EQ(*picker.view()->highlightTitle(), QStringLiteral("Browser — News"));
+  // The owner is named by the process behind the pid when one runs, else by the class.
+  EXPECT_TRUE(picker.view()->highlightTitle()->endsWith(QStringLiteral(" — News")))
+      << "title " << picker.view()->highlightTitle()->toStdString();
   pump(100);
   save(grab(QRect(0, 0, 1920, 1080)), "picker.png");
 
