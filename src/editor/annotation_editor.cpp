@@ -11,6 +11,7 @@ void AnnotationEditor::openResult(const QImage& image) {
   redoStack_.clear();
   counterAnnotation_ = 0;
   annotationBaseImage_ = QImage();
+  preview_ = QImage();
   strokeSnapshot_ = QImage();
   strokeActive_ = false;
   viewSize_ = QSizeF(image.size());
@@ -42,13 +43,19 @@ bool AnnotationEditor::insideView(QPointF p) const {
   return p.x() >= 0 && p.y() >= 0 && p.x() < viewSize_.width() && p.y() < viewSize_.height();
 }
 
-std::optional<QImage> AnnotationEditor::handleMouse(Mouse kind, QPointF p) {
+void AnnotationEditor::prepareInPlace() {
+  if (resultImage_.format() != QImage::Format_ARGB32_Premultiplied) {
+    resultImage_ = resultImage_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+}
+
+std::optional<QRect> AnnotationEditor::handleMouse(Mouse kind, QPointF p) {
   if (tool_ == AnnotationTool::none || tool_ == AnnotationTool::text) return std::nullopt;
   if (tool_ == AnnotationTool::counter) {
     if (kind != Mouse::press || !insideView(p) || resultImage_.isNull()) return std::nullopt;
     counterAnnotation_ += 1;
     resultImage_ = renderCounterBadge(resultImage_, counterAnnotation_, p, zoom_);
-    return resultImage_;
+    return wholeImage();
   }
   if (!insideView(p)) {
     // A press outside starts nothing: a later drag must not continue a shape or stroke begun earlier.
@@ -81,27 +88,31 @@ std::optional<QImage> AnnotationEditor::handleMouse(Mouse kind, QPointF p) {
           lastBrushPoint_ = p;
           return std::nullopt;
         }
-        resultImage_ = renderShape(resultImage_, tool_, color_, lastBrushPoint_, p, zoom_, lineWidth_);
+        // Each segment is drawn where it lies; only the first one of a stroke copies the image.
+        prepareInPlace();
+        const QRect changed = drawShapeInto(resultImage_, tool_, color_, lastBrushPoint_, p, zoom_, lineWidth_);
         lastBrushPoint_ = p;
-        return resultImage_;
+        return changed;
       }
       if (annotationBaseImage_.isNull()) return std::nullopt;
-      return renderShape(annotationBaseImage_, tool_, color_, annotationStart_, p, zoom_, lineWidth_);
+      preview_ = renderShape(annotationBaseImage_, tool_, color_, annotationStart_, p, zoom_, lineWidth_);
+      return wholeImage();
     case Mouse::release:
       if (brush) {
         if (resultImage_.isNull() || !strokeActive_) return std::nullopt;
-        undoStack_.push_back(strokeSnapshot_);
+        undoStack_.push(strokeSnapshot_);
         redoStack_.clear();
-        resultImage_ = renderShape(resultImage_, tool_, color_, lastBrushPoint_, p, zoom_, lineWidth_);
         strokeSnapshot_ = QImage();
         strokeActive_ = false;
-        return resultImage_;
+        prepareInPlace();
+        return drawShapeInto(resultImage_, tool_, color_, lastBrushPoint_, p, zoom_, lineWidth_);
       }
       if (annotationBaseImage_.isNull()) return std::nullopt;
       pushUndo();
       resultImage_ = renderShape(annotationBaseImage_, tool_, color_, annotationStart_, p, zoom_, lineWidth_);
       annotationBaseImage_ = QImage();
-      return resultImage_;
+      preview_ = QImage();
+      return wholeImage();
   }
   return std::nullopt;
 }
@@ -120,10 +131,12 @@ bool AnnotationEditor::placeText(QPointF p, const std::optional<QString>& text) 
   return true;
 }
 
-bool AnnotationEditor::applyMosaic(QPointF p) {
-  if (resultImage_.isNull() || !insideView(p)) return false;
-  resultImage_ = pixelateAt(resultImage_, p.x() / zoom_, p.y() / zoom_);
-  return true;
+std::optional<QRect> AnnotationEditor::applyMosaic(QPointF p) {
+  if (resultImage_.isNull() || !insideView(p)) return std::nullopt;
+  prepareInPlace();
+  const QRect changed = pixelateAtInPlace(resultImage_, p.x() / zoom_, p.y() / zoom_);
+  if (changed.isEmpty()) return std::nullopt;
+  return changed;
 }
 
 bool AnnotationEditor::crop(const QRectF& rect) {
@@ -136,16 +149,15 @@ bool AnnotationEditor::crop(const QRectF& rect) {
 
 void AnnotationEditor::pushUndo() {
   if (resultImage_.isNull()) return;
-  undoStack_.push_back(resultImage_);
+  undoStack_.push(resultImage_);
   redoStack_.clear();
 }
 
 bool AnnotationEditor::undoEdit() {
   if (undoStack_.empty()) return false;
-  QImage prev = undoStack_.back();
-  undoStack_.pop_back();
+  QImage prev = undoStack_.pop();
   if (resultImage_.isNull()) return false;
-  redoStack_.push_back(resultImage_);
+  redoStack_.push(resultImage_);
   resultImage_ = prev;
   core::Log::system(core::format("[rollagram] undo: stack=%d redo=%d", int(undoStack_.size()), int(redoStack_.size())));
   return true;
@@ -153,10 +165,9 @@ bool AnnotationEditor::undoEdit() {
 
 bool AnnotationEditor::redoEdit() {
   if (redoStack_.empty()) return false;
-  QImage next = redoStack_.back();
-  redoStack_.pop_back();
+  QImage next = redoStack_.pop();
   if (resultImage_.isNull()) return false;
-  undoStack_.push_back(resultImage_);
+  undoStack_.push(resultImage_);
   resultImage_ = next;
   core::Log::system(core::format("[rollagram] redo: stack=%d redo=%d", int(undoStack_.size()), int(redoStack_.size())));
   return true;

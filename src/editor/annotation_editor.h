@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/annotation_render.h"
+#include "editor/image_history.h"
 
 namespace rollagram::editor {
 
@@ -29,16 +30,18 @@ class AnnotationEditor {
   // Turns the tool off without a button (crop or mosaic starting).
   void clearTool() { tool_ = AnnotationTool::none; }
 
-  // A left-button event. Returns the image the view shows afterwards when that changed (a
-  // preview or the new result), nothing when the event changed nothing.
-  std::optional<QImage> handleMouse(Mouse kind, QPointF p);
+  // A left-button event. Returns the part of displayImage() that changed (stored pixels, top-left
+  // origin), nothing when the event changed nothing.
+  std::optional<QRect> handleMouse(Mouse kind, QPointF p);
+  // What the image view shows: the shape being dragged over the image, or the result.
+  const QImage& displayImage() const { return preview_.isNull() ? resultImage_ : preview_; }
 
   // The text dialog's answer for a press at view point `p`; nullopt text means cancelled. The text
   // tool places one label per activation, so the tool is off afterwards either way.
   bool placeText(QPointF p, const std::optional<QString>& text);
 
-  // A mosaic drag at view point `p`; returns whether the image changed.
-  bool applyMosaic(QPointF p);
+  // A mosaic drag at view point `p`; returns the changed part of the image.
+  std::optional<QRect> applyMosaic(QPointF p);
   // Crop to `rect` in image pixels, origin top-left; false (nothing changes) when it misses the image.
   bool crop(const QRectF& rect);
 
@@ -49,8 +52,10 @@ class AnnotationEditor {
   const QImage& resultImage() const { return resultImage_; }
   AnnotationTool tool() const { return tool_; }
   int counterAnnotation() const { return counterAnnotation_; }
-  const std::vector<QImage>& undoStack() const { return undoStack_; }
-  const std::vector<QImage>& redoStack() const { return redoStack_; }
+  size_t undoDepth() const { return undoStack_.size(); }
+  size_t redoDepth() const { return redoStack_.size(); }
+  // Pixel bytes the history holds (older steps keep only the region that changed).
+  qint64 historyBytes() const { return undoStack_.bytesHeld() + redoStack_.bytesHeld(); }
   QColor color() const { return color_; }
   void setColor(const QColor& color) { color_ = color; }
   bool selectPresetColor(int tag);
@@ -60,10 +65,14 @@ class AnnotationEditor {
 
  private:
   bool insideView(QPointF p) const;
+  // Makes resultImage_ drawable in place (one copy when its pixels are shared with the history).
+  void prepareInPlace();
+  QRect wholeImage() const { return resultImage_.rect(); }
 
   QImage resultImage_;
-  std::vector<QImage> undoStack_;
-  std::vector<QImage> redoStack_;
+  ImageHistory undoStack_;
+  ImageHistory redoStack_;
+  QImage preview_;
   int counterAnnotation_ = 0;
   QColor color_ = defaultAnnotationColor();
   double lineWidth_ = 3.0;

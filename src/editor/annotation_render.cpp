@@ -89,11 +89,9 @@ void drawTextAt(QPainter& painter, int height, const QString& text, QPointF orig
 
 }  // namespace
 
-QImage renderShape(const QImage& image, AnnotationTool tool, const QColor& color, QPointF from, QPointF to, double zoom,
-                   double width) {
-  if (image.isNull()) return image;
-  QImage canvas = canvasFor(image);
-  if (canvas.isNull()) return image;
+QRect drawShapeInto(QImage& canvas, AnnotationTool tool, const QColor& color, QPointF from, QPointF to, double zoom,
+                    double width) {
+  if (canvas.isNull() || canvas.format() != QImage::Format_ARGB32_Premultiplied) return {};
   const QPointF a = from / zoom;
   const QPointF b = to / zoom;
   const QRectF r(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
@@ -140,9 +138,22 @@ QImage renderShape(const QImage& image, AnnotationTool tool, const QColor& color
     case AnnotationTool::none:
     case AnnotationTool::text:
     case AnnotationTool::counter:
-      break;
+      return {};
   }
   painter.end();
+  // Wide enough for mitred corners, round caps, the arrow head and antialiasing.
+  const double margin = std::abs(width) + arrowHeadLength + 2;
+  const QRectF touched = r.adjusted(-margin, -margin, margin, margin);
+  const QRect up = touched.toAlignedRect();
+  return QRect(up.x(), canvas.height() - up.y() - up.height(), up.width(), up.height()).intersected(canvas.rect());
+}
+
+QImage renderShape(const QImage& image, AnnotationTool tool, const QColor& color, QPointF from, QPointF to, double zoom,
+                   double width) {
+  if (image.isNull()) return image;
+  QImage canvas = canvasFor(image);
+  if (canvas.isNull()) return image;
+  drawShapeInto(canvas, tool, color, from, to, zoom, width);
   return finished(canvas, image);
 }
 

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,10 @@ inline constexpr double arrowHeadHalfWidth = 4.8;
 // bottom-left pixel. Each returns a new image of the same size; widths are image pixels.
 QImage renderShape(const QImage& image, AnnotationTool tool, const QColor& color, QPointF from, QPointF to, double zoom,
                    double width);
+// The same drawing straight onto `canvas` (ARGB32 premultiplied), for strokes over tall images.
+// Returns the rectangle that may have changed, in stored pixels (top-left origin).
+QRect drawShapeInto(QImage& canvas, AnnotationTool tool, const QColor& color, QPointF from, QPointF to, double zoom,
+                    double width);
 QImage renderCounterBadge(const QImage& image, int number, QPointF point, double zoom);
 // The label's top-left corner is at the point.
 QImage renderTextLabel(const QImage& image, const QString& text, QPointF point, double zoom);

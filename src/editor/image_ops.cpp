@@ -26,13 +26,26 @@ QRectF cropRectInImagePixels(const QRectF& cropRect, const QRectF& imageFrame, d
   return QRectF(x, y, cropRect.width() / zoom, cropRect.height() / zoom);
 }
 
-QImage pixelateAt(const QImage& image, double x, double y) {
-  if (image.isNull()) return image;
+namespace {
+
+QRect brushRect(const QImage& image, double x, double y) {
   const int rx = std::max(0, int(std::trunc(x - mosaicBrushRadius)));
   const int ry = std::max(0, int(std::trunc(y - mosaicBrushRadius)));
   const int rw = std::min(2 * mosaicBrushRadius, image.width());
   const int rh = std::min(2 * mosaicBrushRadius, image.height());
-  return pixelateRegion(image, QRect(rx, ry, rw, rh));
+  return QRect(rx, ry, rw, rh);
+}
+
+}  // namespace
+
+QImage pixelateAt(const QImage& image, double x, double y) {
+  if (image.isNull()) return image;
+  return pixelateRegion(image, brushRect(image, x, y));
+}
+
+QRect pixelateAtInPlace(QImage& image, double x, double y) {
+  if (image.isNull()) return {};
+  return pixelateRegionInPlace(image, brushRect(image, x, y));
 }
 
 namespace {
@@ -44,6 +57,13 @@ int nearestIndex(int k, int num, int den) { return int((qint64(2 * k + 1) * num)
 
 QImage pixelateRegion(const QImage& image, const QRect& rect) {
   if (image.isNull()) return image;
+  QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (pixelateRegionInPlace(out, rect).isEmpty()) return image;
+  return out;
+}
+
+QRect pixelateRegionInPlace(QImage& image, const QRect& rect) {
+  if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return {};
   const int block = mosaicBlockSize;
   const int width = image.width();
   const int height = image.height();
@@ -51,17 +71,17 @@ QImage pixelateRegion(const QImage& image, const QRect& rect) {
   const int ey = block * (rect.y() / block);
   const int ew = std::min(block * (rect.width() / block) + 2 * block, width - ex);
   const int eh = std::min(block * (rect.height() / block) + 2 * block, height - ey);
-  if (ew <= 0 || eh <= 0) return image;
+  if (ew <= 0 || eh <= 0) return {};
 
   // The part of the area that lies on the image is what gets sampled.
   const QRect area(ex, ey, ew, eh);
   const QRect cut = area.intersected(QRect(0, 0, width, height));
-  if (cut.isEmpty()) return image;
+  if (cut.isEmpty()) return {};
   const int sw = std::max(1, ew / block);
   const int sh = std::max(1, eh / block);
 
-  const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   // Rows are stored top-down; these positions count from the bottom row.
+  const QImage& source = image;
   auto pixel = [&](int x, int yUp) { return reinterpret_cast<const QRgb*>(source.constScanLine(height - 1 - yUp))[x]; };
   std::vector<QRgb> small(size_t(sw) * size_t(sh));
   for (int j = 0; j < sh; ++j) {
@@ -73,15 +93,14 @@ QImage pixelateRegion(const QImage& image, const QRect& rect) {
   }
 
   // Each block replaces what was there, so a transparent sample cannot let the original show through.
-  QImage out = source.copy();
   for (int y = cut.top(); y <= cut.bottom(); ++y) {
     const int j = nearestIndex(y - ey, sh, eh);
-    auto* row = reinterpret_cast<QRgb*>(out.scanLine(height - 1 - y));
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(height - 1 - y));
     for (int x = cut.left(); x <= cut.right(); ++x) {
       row[x] = small[size_t(j) * size_t(sw) + size_t(nearestIndex(x - ex, sw, ew))];
     }
   }
-  return out;
+  return QRect(cut.x(), height - cut.y() - cut.height(), cut.width(), cut.height());
 }
 
 }  // namespace rollagram::editor

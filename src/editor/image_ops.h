@@ -26,4 +26,9 @@ QImage pixelateAt(const QImage& image, double x, double y);
 // area misses the image.
 QImage pixelateRegion(const QImage& image, const QRect& rect);
 
+// The same, changing `image` (ARGB32 premultiplied) in place, so a drag over a tall image costs only
+// the brush area. Returns the changed rectangle in stored pixels (top-left origin), empty when none.
+QRect pixelateRegionInPlace(QImage& image, const QRect& rect);
+QRect pixelateAtInPlace(QImage& image, double x, double y);
+
 }  // namespace rollagram::editor
