@@ -14,6 +14,7 @@
 
 #include "core/qt_scheduler.h"
 #include "overlays/preview_window.h"
+#include "overlays/recording_overlay.h"
 #include "overlays/selection_overlay.h"
 #include "overlays/selection_view.h"
 #include "overlays/window_picker_overlay.h"
@@ -259,6 +260,29 @@ TEST_F(OverlayX11Test, FrameDisplayAndPreviewStayOutOfTheCapturedRegionAndLetScr
   button(5, true);
   button(5, false);
   EXPECT_TRUE(waitFor([&] { return client_->counts().wheelDown >= 2; }));
+}
+
+TEST_F(OverlayX11Test, RecordingBorderStaysOutOfTheRecordedRegion) {
+  openWindows();
+  const QRect regionPixels(300, 200, 500, 300);
+  const QImage before = grab(regionPixels);
+  RecordingOverlay recording(platform_->windowSystem());
+  recording.showIndicator(15, [] {});
+  recording.showBorder(QRectF(300, 1080 - 500, 500, 300));
+  ASSERT_TRUE(waitExposed(recording.borderWindow()));
+  ASSERT_TRUE(waitExposed(recording.indicatorPanel()));
+  client_->paint(back_, patternImage(QSize(900, 700), 1));
+  client_->paint(front_, patternImage(QSize(800, 500), 2));
+  pump(200);
+  save(grab(QRect(0, 0, 1920, 1080)), "recording.png");
+  EXPECT_EQ(grab(regionPixels), before);
+  // The red line fills the three pixels around the region.
+  const QImage ring = grab(regionPixels.adjusted(-3, -3, 3, 3));
+  for (const QPoint p : {QPoint(0, 0), QPoint(2, 150), QPoint(250, 1), QPoint(505, 305)}) {
+    const QRgb pixel = ring.pixel(p);
+    EXPECT_GT(qRed(pixel), 200) << p.x() << "," << p.y();
+    EXPECT_LT(qGreen(pixel), 100) << p.x() << "," << p.y();
+  }
 }
 
 TEST_F(OverlayX11Test, CompositingManagerIsSeenWhileItOwnsItsSelection) {
