@@ -55,7 +55,7 @@ void CountdownOverlay::start(std::function<void()> onComplete) {
   counter_ = 3;
   const std::vector<platform::DisplayInfo> displays = platform_.windowSystem().displays();
   const QRect frame = displays.empty() ? QRect(0, 0, 1440, 900) : displays.front().frame;  // the main screen
-  composited_ = platform_.windowSystem().hasCompositingManager();
+  composited_ = canBeSeeThrough(platform_.windowSystem());
   QImage screenImage;
   if (!composited_) screenImage = platform_.screenGrabber().grabRegion(frame).image;
 

@@ -1,6 +1,7 @@
 #include "overlays/overlay_style.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QWindow>
 
 namespace rollagram::overlays {
@@ -22,6 +23,11 @@ QFont monospacedFont(double pixelSize, QFont::Weight weight) {
   font.setPixelSize(int(pixelSize));
   font.setWeight(weight);
   return font;
+}
+
+bool canBeSeeThrough(platform::WindowSystem& windowSystem) {
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
+  return windowSystem.hasCompositingManager();
 }
 
 void makeOverlayWindow(QWidget* widget, bool composited) {

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include "platform/window_system.h"
+
 namespace rollagram::overlays {
 
 // The program's accent colour: sRGB (1.0, 0.42, 0.36).
@@ -15,6 +17,10 @@ QColor blendedTowardsWhite(const QColor& color, double fraction);
 // The system font at a pixel size and weight.
 QFont systemFont(double pixelSize, QFont::Weight weight = QFont::Normal);
 QFont monospacedFont(double pixelSize, QFont::Weight weight = QFont::Normal);
+
+// Whether our windows can be see-through: always on a Wayland compositor; on X11 only while a
+// compositing manager runs.
+bool canBeSeeThrough(platform::WindowSystem& windowSystem);
 
 // Frameless, always on top and unmanaged, so a full-screen overlay covers panels too and keeps the
 // exact geometry it is given.

@@ -1,5 +1,6 @@
 #include "overlays/selection_overlay.h"
 
+#include "overlays/overlay_style.h"
 #include "overlays/selection_view.h"
 
 namespace rollagram::overlays {
@@ -20,7 +21,7 @@ void SelectionOverlay::show(const platform::DisplayInfo& screen) {
 
   // Taken before the window exists, so the overlay is never in it: the magnifier reads it, and
   // without a compositing manager it is what shows through the dimming.
-  const bool composited = windowSystem.hasCompositingManager();
+  const bool composited = canBeSeeThrough(windowSystem);
   QImage screenImage = platform_.screenGrabber().grabRegion(f).image;
 
   auto* view = new SelectionView(screenFrame, scheduler_, std::move(screenImage), !composited);

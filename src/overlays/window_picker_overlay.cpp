@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "overlays/overlay_style.h"
 #include "overlays/window_picker_model.h"
 #include "overlays/window_picker_view.h"
 
@@ -15,7 +16,7 @@ WindowPickerOverlay::~WindowPickerOverlay() { dismiss(); }
 void WindowPickerOverlay::show(const platform::DisplayInfo& screen) {
   dismiss();
   platform::WindowSystem& windowSystem = platform_.windowSystem();
-  const bool composited = windowSystem.hasCompositingManager();
+  const bool composited = canBeSeeThrough(windowSystem);
   QImage screenImage;
   if (!composited) screenImage = platform_.screenGrabber().grabRegion(screen.frame).image;
 
