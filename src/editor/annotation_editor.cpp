@@ -24,6 +24,7 @@ void AnnotationEditor::setView(QSizeF viewSize, double zoom) {
 }
 
 AnnotationTool AnnotationEditor::selectToolByTag(int tag) {
+  mosaicMode_ = false;
   const int t = tag - annotationToolTagBase;
   if (t < 0 || t > int(AnnotationTool::counter) || t == int(tool_)) {
     tool_ = AnnotationTool::none;
@@ -31,6 +32,12 @@ AnnotationTool AnnotationEditor::selectToolByTag(int tag) {
     tool_ = AnnotationTool(t);
   }
   return tool_;
+}
+
+bool AnnotationEditor::toggleMosaic() {
+  tool_ = AnnotationTool::none;
+  mosaicMode_ = !mosaicMode_;
+  return mosaicMode_;
 }
 
 bool AnnotationEditor::selectPresetColor(int tag) {

@@ -27,8 +27,15 @@ class AnnotationEditor {
 
   // A toolbar button with tag 400 + tool: the tool, or none when it was already active or unknown.
   AnnotationTool selectToolByTag(int tag);
-  // Turns the tool off without a button (crop or mosaic starting).
+  // Turns the tool off without a button (crop starting).
   void clearTool() { tool_ = AnnotationTool::none; }
+  // Mosaic mode and the annotation tools exclude each other; crop ends both.
+  bool toggleMosaic();
+  bool mosaicMode() const { return mosaicMode_; }
+  void endToolsForCrop() {
+    tool_ = AnnotationTool::none;
+    mosaicMode_ = false;
+  }
 
   // A left-button event. Returns the part of displayImage() that changed (stored pixels, top-left
   // origin), nothing when the event changed nothing.
@@ -83,6 +90,7 @@ class AnnotationEditor {
   // The image before the current pencil stroke; null while no stroke is in progress.
   QImage strokeSnapshot_;
   bool strokeActive_ = false;
+  bool mosaicMode_ = false;
   QSizeF viewSize_;
   double zoom_ = 1.0;
 };

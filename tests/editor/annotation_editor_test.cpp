@@ -41,6 +41,17 @@ TEST_F(AnnotationEditorTest, ToolButtonsToggleAndUnknownTagsTurnTheToolOff) {
       {399, AnnotationTool::none},    {406, AnnotationTool::line}, {400, AnnotationTool::none},
   };
   for (auto [tag, tool] : steps) EXPECT_EQ(editor.selectToolByTag(tag), tool) << tag;
+
+  // Mosaic mode and the tools turn each other off; crop ends both.
+  editor.selectToolByTag(401);
+  EXPECT_TRUE(editor.toggleMosaic());
+  EXPECT_EQ(editor.tool(), AnnotationTool::none);
+  editor.selectToolByTag(402);
+  EXPECT_FALSE(editor.mosaicMode());
+  editor.toggleMosaic();
+  editor.endToolsForCrop();
+  EXPECT_FALSE(editor.mosaicMode());
+  EXPECT_EQ(editor.tool(), AnnotationTool::none);
 }
 
 TEST_F(AnnotationEditorTest, ShapePreviewsWhileDraggingAndCommitsOnRelease) {

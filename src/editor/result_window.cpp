@@ -1,0 +1,333 @@
+#include "editor/result_window.h"
+
+#include <QColorDialog>
+#include <QDrag>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolButton>
+
+#include "core/log.h"
+#include "core/texts.h"
+#include "editor/output.h"
+#include "editor/result_geometry.h"
+#include "editor/result_image_view.h"
+
+namespace rollagram::editor {
+
+namespace {
+
+struct ToolbarItem {
+  const char* icon;      // freedesktop icon name
+  const char* fallback;  // shown when the icon theme lacks it
+  const char* tooltipKey;
+  int tag;
+};
+
+QFont monospacedDigits(int pixelSize) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+}  // namespace
+
+ResultWindow::ResultWindow(AnnotationEditor& editor, const QImage& image, std::optional<QRectF> visibleFrame,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window), editor_(editor) {
+  setWindowTitle(QStringLiteral("rollagram"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  editor_.openResult(image);
+
+  const QSizeF size = resultWindowSize(visibleFrame);
+  resize(qRound(size.width()), qRound(size.height()));
+  zoom_ = initialResultZoom(size.width(), image.width());
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(buildToolbar());
+
+  scrollArea_ = new QScrollArea(this);
+  scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scrollArea_->setWidgetResizable(false);
+  document_ = new QWidget;
+  imageView_ = new ResultImageView(document_);
+  imageView_->setImage(&editor_.displayImage());
+  imageView_->onMouse = [this](ResultImageView::Mouse kind, QPointF p) { handleMouse(int(kind), p); };
+  imageView_->dragOutAllowed = [this] { return editor_.tool() == AnnotationTool::none && !editor_.mosaicMode(); };
+  imageView_->onDragOut = [this] {
+    auto* drag = new QDrag(imageView_);
+    drag->setMimeData(pngMimeData(editor_.resultImage()).release());
+    drag->exec(Qt::CopyAction);
+  };
+  scrollArea_->setWidget(document_);
+  layout->addWidget(scrollArea_, 1);
+
+  auto* undo = new QShortcut(QKeySequence::Undo, this);
+  connect(undo, &QShortcut::activated, this, &ResultWindow::undoEdit);
+  auto* redo = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this);
+  connect(redo, &QShortcut::activated, this, &ResultWindow::redoEdit);
+
+  applyZoom();
+  updateCursor();
+}
+
+QWidget* ResultWindow::buildToolbar() {
+  auto* bar = new QWidget(this);
+  bar->setFixedHeight(int(resultToolbarHeight));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(12, 0, 12, 0);
+  auto* left = new QHBoxLayout;
+  left->setSpacing(4);
+  auto* right = new QHBoxLayout;
+  right->setSpacing(8);
+  row->addLayout(left);
+  row->addStretch(1);
+  row->addLayout(right);
+
+  auto symbolButton = [&](const ToolbarItem& item, auto action) {
+    auto* button = new QToolButton(bar);
+    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(item.icon));
+    if (icon.isNull()) {
+      button->setText(QString::fromUtf8(item.fallback));
+    } else {
+      button->setIcon(icon);
+    }
+    button->setToolTip(core::L(item.tooltipKey));
+    button->setAccessibleDescription(button->toolTip());
+    button->setProperty("tag", item.tag);
+    button->setFixedSize(32, 28);
+    button->setAutoRaise(true);
+    connect(button, &QToolButton::clicked, this, action);
+    toolButtons_.append(button);
+    left->addWidget(button);
+    return button;
+  };
+  auto separator = [&] {
+    auto* line = new QFrame(bar);
+    line->setFrameShape(QFrame::VLine);
+    line->setFixedSize(1, 20);
+    left->addWidget(line);
+  };
+
+  symbolButton({"zoom-out", "−", "tool.zoomOut", 0}, [this] { zoomOutResult(); });
+  zoomLabel_ = new QLabel(bar);
+  zoomLabel_->setFont(monospacedDigits(12));
+  zoomLabel_->setAlignment(Qt::AlignCenter);
+  zoomLabel_->setFixedWidth(48);
+  left->addWidget(zoomLabel_);
+  symbolButton({"zoom-in", "+", "tool.zoomIn", 0}, [this] { zoomInResult(); });
+  symbolButton({"zoom-fit-width", "⤢", "tool.fit", 0}, [this] { fitResult(); });
+  separator();
+  symbolButton({"transform-crop", "✂", "tool.crop", 0}, [this] {
+    if (onCrop) onCrop();
+  });
+  symbolButton({"pixelate", "▦", "tool.mosaic", 300}, [this] { toggleMosaic(); });
+  separator();
+  const ToolbarItem tools[] = {
+      {"draw-arrow", "↗", "tool.arrow", 401},     {"draw-rectangle", "□", "tool.rect", 402},
+      {"draw-ellipse", "○", "tool.circle", 405},  {"draw-line", "╱", "tool.line", 406},
+      {"draw-freehand", "✎", "tool.pencil", 404}, {"draw-text", "T", "tool.text", 403},
+      {"draw-number", "①", "tool.number", 407},
+  };
+  for (const auto& tool : tools) {
+    const int tag = tool.tag;
+    symbolButton(tool, [this, tag] { selectAnnotationTool(tag); });
+  }
+  for (int tag = 0; tag < 4; ++tag) {
+    auto* swatch = new QToolButton(bar);
+    swatch->setProperty("tag", tag);
+    swatch->setFixedSize(20, 20);
+    swatch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 4px; }")
+                              .arg(presetColor(tag)->name()));
+    connect(swatch, &QToolButton::clicked, this, [this, tag] {
+      editor_.selectPresetColor(tag);
+      colorWell_->setStyleSheet(QStringLiteral("QToolButton { background: %1; }").arg(editor_.color().name()));
+    });
+    left->addWidget(swatch);
+  }
+  colorWell_ = new QToolButton(bar);
+  colorWell_->setFixedSize(32, 28);
+  colorWell_->setStyleSheet(QStringLiteral("QToolButton { background: %1; }").arg(editor_.color().name()));
+  connect(colorWell_, &QToolButton::clicked, this, [this] {
+    const QColor chosen = QColorDialog::getColor(editor_.color(), this);
+    if (!chosen.isValid()) return;
+    editor_.setColor(chosen);
+    colorWell_->setStyleSheet(QStringLiteral("QToolButton { background: %1; }").arg(chosen.name()));
+  });
+  left->addWidget(colorWell_);
+  QToolButton* widthButton = symbolButton({"format-stroke-width", "≡", "tool.lineWidth", 0}, [] {});
+  connect(widthButton, &QToolButton::clicked, this, [this, widthButton] {
+    QMenu menu(this);
+    for (const auto& choice : lineWidthChoices()) {
+      QAction* action = menu.addAction(choice.title);
+      action->setCheckable(true);
+      action->setChecked(choice.width == int(editor_.lineWidth()));
+      const int width = choice.width;
+      connect(action, &QAction::triggered, this, [this, width] { setLineWidth(width); });
+    }
+    menu.exec(widthButton->mapToGlobal(QPoint(0, widthButton->height())));
+  });
+  lineWidthLabel_ = new QLabel(lineWidthLabel(editor_.lineWidth()), bar);
+  lineWidthLabel_->setFont(monospacedDigits(11));
+  lineWidthLabel_->setFixedWidth(32);
+  left->addWidget(lineWidthLabel_);
+  separator();
+  symbolButton({"window-pin", "📌", "toolbar.pin", 0}, [this] {
+    if (onPin && !editor_.resultImage().isNull()) onPin(editor_.resultImage());
+  });
+
+  auto* copy = new QPushButton(core::L("toolbar.copy"), bar);
+  connect(copy, &QPushButton::clicked, this, &ResultWindow::copyResult);
+  auto* save = new QPushButton(core::L("result.save"), bar);
+  save->setDefault(true);
+  save->setAutoDefault(true);
+  connect(save, &QPushButton::clicked, this, [this] {
+    if (onSave && !editor_.resultImage().isNull()) onSave(editor_.resultImage());
+  });
+  auto* saveKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
+  connect(saveKey, &QShortcut::activated, save, &QPushButton::click);
+  right->addWidget(copy);
+  right->addWidget(save);
+  return bar;
+}
+
+QString ResultWindow::zoomLabelText() const { return zoomLabel_->text(); }
+
+QString ResultWindow::lineWidthLabelText() const { return lineWidthLabel_->text(); }
+
+void ResultWindow::applyZoom() {
+  const QImage& image = editor_.resultImage();
+  if (image.isNull()) return;
+  const QSizeF visible = scrollArea_->viewport()->size();
+  const ZoomLayout layout = zoomLayout(QSizeF(image.size()), zoom_, visible);
+  document_->resize(layout.documentSize.toSize());
+  // The layout has y up; widgets have y down.
+  const QRectF frame = layout.imageFrame;
+  imageView_->setGeometry(qRound(frame.x()), qRound(layout.documentSize.height() - frame.y() - frame.height()),
+                          qRound(frame.width()), qRound(frame.height()));
+  editor_.setView(frame.size(), zoom_);
+  zoomLabel_->setText(editor::zoomLabelText(zoom_));
+}
+
+void ResultWindow::zoomInResult() {
+  zoom_ = zoomedIn(zoom_);
+  applyZoom();
+}
+
+void ResultWindow::zoomOutResult() {
+  zoom_ = zoomedOut(zoom_);
+  applyZoom();
+}
+
+void ResultWindow::fitResult() {
+  zoom_ = fittingZoom(scrollArea_->viewport()->width(), editor_.resultImage().width());
+  applyZoom();
+}
+
+void ResultWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (imageView_ != nullptr) applyZoom();
+}
+
+void ResultWindow::refreshResultImage() {
+  if (editor_.resultImage().isNull()) return;
+  setWindowTitle(resultWindowTitle(editor_.resultImage().size()));
+  fitResult();
+}
+
+void ResultWindow::showImage(std::optional<QRect> changed) {
+  imageView_->setImage(&editor_.displayImage());
+  imageView_->imageChanged(changed);
+}
+
+void ResultWindow::handleMouse(int kind, QPointF p) {
+  const auto mouse = AnnotationEditor::Mouse(kind);
+  if (editor_.mosaicMode()) {
+    if (mouse == AnnotationEditor::Mouse::drag) {
+      if (auto changed = editor_.applyMosaic(p)) showImage(changed);
+    }
+    return;
+  }
+  if (editor_.tool() == AnnotationTool::text) {
+    if (mouse == AnnotationEditor::Mouse::press) promptForAnnotationText(p);
+    return;
+  }
+  if (auto changed = editor_.handleMouse(mouse, p)) showImage(changed);
+}
+
+void ResultWindow::promptForAnnotationText(QPointF viewPoint) {
+  const QImage& image = editor_.resultImage();
+  core::Log::system(core::format("[rollagram] text: windowPt=%.0f,%.0f viewPt=%.0f,%.0f zoom=%.2f imgSize=%dx%d",
+                                 viewPoint.x() + imageView_->x(), viewPoint.y(), viewPoint.x(), viewPoint.y(), zoom_,
+                                 image.width(), image.height()));
+  std::optional<QString> answer;
+  if (textPrompt) {
+    answer = textPrompt();
+  } else {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(this, core::L("annotation.textTitle"), QString(), QLineEdit::Normal, QString(), &ok);
+    if (ok) answer = text;
+  }
+  if (editor_.placeText(viewPoint, answer)) showImage();
+  updateCursor();
+}
+
+void ResultWindow::undoEdit() {
+  if (editor_.undoEdit()) showImage();
+}
+
+void ResultWindow::redoEdit() {
+  if (editor_.redoEdit()) showImage();
+}
+
+void ResultWindow::copyResult() {
+  if (editor_.resultImage().isNull()) return;
+  copyImageToClipboard(editor_.resultImage(), QGuiApplication::clipboard());
+}
+
+void ResultWindow::selectAnnotationTool(int tag) {
+  editor_.selectToolByTag(tag);
+  updateCursor();
+}
+
+void ResultWindow::toggleMosaic() {
+  editor_.toggleMosaic();
+  updateCursor();
+}
+
+void ResultWindow::setLineWidth(int width) {
+  editor_.setLineWidth(width);
+  lineWidthLabel_->setText(lineWidthLabel(width));
+}
+
+void ResultWindow::updateCursor() {
+  if (editor_.mosaicMode()) {
+    imageView_->setCursor(Qt::PointingHandCursor);
+    return;
+  }
+  switch (editor_.tool()) {
+    case AnnotationTool::none:
+      imageView_->setCursor(Qt::ArrowCursor);
+      break;
+    case AnnotationTool::text:
+      imageView_->setCursor(Qt::IBeamCursor);
+      break;
+    default:
+      imageView_->setCursor(Qt::CrossCursor);
+      break;
+  }
+}
+
+}  // namespace rollagram::editor

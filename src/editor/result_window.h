@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "editor/annotation_editor.h"
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QPushButton;
+
+namespace rollagram::editor {
+
+class ResultImageView;
+
+// The window that shows a result under a toolbar of zoom, crop, mosaic, annotation and output
+// actions. The editing state lives in the AnnotationEditor it is given, which outlives windows
+// (the active tool carries over to the next result).
+class ResultWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `visibleFrame` is the screen area the window is sized from (none: 1440 × 900).
+  ResultWindow(AnnotationEditor& editor, const QImage& image, std::optional<QRectF> visibleFrame,
+               QWidget* parent = nullptr);
+
+  double zoom() const { return zoom_; }
+  QString zoomLabelText() const;
+  QString lineWidthLabelText() const;
+  ResultImageView* imageView() const { return imageView_; }
+  QScrollArea* scrollArea() const { return scrollArea_; }
+  // The toolbar button with this tag and tooltip key order (tests and the coordinator).
+  QList<QToolButton*> toolButtons() const { return toolButtons_; }
+
+  void zoomInResult();
+  void zoomOutResult();
+  void fitResult();
+  void applyZoom();
+  void undoEdit();
+  void redoEdit();
+  void copyResult();
+  void selectAnnotationTool(int tag);
+  void toggleMosaic();
+  void setLineWidth(int width);
+  // After the image changed size (a crop): new title and a fitting zoom.
+  void refreshResultImage();
+
+  // Output and flows the coordinator provides.
+  std::function<void(const QImage&)> onSave;
+  std::function<void(const QImage&)> onPin;
+  std::function<void()> onCrop;
+  // Asks for a label's text; nullopt when cancelled.
+  std::function<std::optional<QString>()> textPrompt;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* buildToolbar();
+  void handleMouse(int kind, QPointF p);
+  void promptForAnnotationText(QPointF viewPoint);
+  void showImage(std::optional<QRect> changed = std::nullopt);
+  void updateCursor();
+
+  AnnotationEditor& editor_;
+  double zoom_ = 1.0;
+  QScrollArea* scrollArea_ = nullptr;
+  QWidget* document_ = nullptr;
+  ResultImageView* imageView_ = nullptr;
+  QLabel* zoomLabel_ = nullptr;
+  QLabel* lineWidthLabel_ = nullptr;
+  QToolButton* colorWell_ = nullptr;
+  QList<QToolButton*> toolButtons_;
+};
+
+}  // namespace rollagram::editor
