@@ -156,6 +156,22 @@ TEST_F(CaptureCli, ManualScrollingByWheelIsJoinedExactlyWhenTheTimeIsUp) {
   EXPECT_TRUE(support::rowsIdentical(QImage(out), expected)) << run.err.toStdString();
 }
 
+TEST_F(CaptureCli, FromTopStartsAtTheFirstRowWhenTheWindowIsScrolledDown) {
+  Display* display = XOpenDisplay(server_.display().c_str());
+  ASSERT_NE(display, nullptr);
+  for (int i = 0; i < 9; ++i) wheelDown(display);
+  XCloseDisplay(display);
+  QThread::msleep(300);
+
+  const QString out = dir_.filePath(QStringLiteral("from-top.png"));
+  QProcess process;
+  startCapture(process, {"--region", regionArgument(), "--scrolling", "--auto-scroll", "--from-top", "-o", out});
+  const ProgramRun run = finish(process);
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const QImage expected = doc_->expectedStitch(kViewportHeight, {0, doc_->maxOffset(kViewportHeight)});
+  EXPECT_TRUE(support::rowsIdentical(QImage(out), expected)) << run.err.toStdString();
+}
+
 TEST_F(CaptureCli, OneShotRegionMatchesTheScreenAndBadArgumentsSayWhyInOneLine) {
   const QString out = dir_.filePath(QStringLiteral("still.png"));
   QProcess still;
