@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QDrag>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -129,9 +130,7 @@ QWidget* ResultWindow::buildToolbar() {
   symbolButton({"zoom-in", "+", "tool.zoomIn", 0}, [this] { zoomInResult(); });
   symbolButton({"zoom-fit-width", "⤢", "tool.fit", 0}, [this] { fitResult(); });
   separator();
-  symbolButton({"transform-crop", "✂", "tool.crop", 0}, [this] {
-    if (onCrop) onCrop();
-  });
+  symbolButton({"transform-crop", "✂", "tool.crop", 0}, [this] { beginCrop(); });
   symbolButton({"pixelate", "▦", "tool.mosaic", 300}, [this] { toggleMosaic(); });
   separator();
   const ToolbarItem tools[] = {
@@ -192,11 +191,16 @@ QWidget* ResultWindow::buildToolbar() {
   auto* save = new QPushButton(core::L("result.save"), bar);
   save->setDefault(true);
   save->setAutoDefault(true);
-  connect(save, &QPushButton::clicked, this, [this] {
-    if (onSave && !editor_.resultImage().isNull()) onSave(editor_.resultImage());
-  });
+  connect(save, &QPushButton::clicked, this, &ResultWindow::saveResult);
   auto* saveKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
-  connect(saveKey, &QShortcut::activated, save, &QPushButton::click);
+  connect(saveKey, &QShortcut::activated, this, [this, save] {
+    // While a crop is shown, Return confirms the crop instead.
+    if (cropOverlay_) {
+      cropOverlay_->confirmCrop();
+    } else {
+      save->click();
+    }
+  });
   right->addWidget(copy);
   right->addWidget(save);
   return bar;
@@ -221,16 +225,19 @@ void ResultWindow::applyZoom() {
 }
 
 void ResultWindow::zoomInResult() {
+  if (cropOverlay_) return;  // the overlay's rectangle is laid out for the current zoom
   zoom_ = zoomedIn(zoom_);
   applyZoom();
 }
 
 void ResultWindow::zoomOutResult() {
+  if (cropOverlay_) return;
   zoom_ = zoomedOut(zoom_);
   applyZoom();
 }
 
 void ResultWindow::fitResult() {
+  if (cropOverlay_) return;
   zoom_ = fittingZoom(scrollArea_->viewport()->width(), editor_.resultImage().width());
   applyZoom();
 }
@@ -244,6 +251,69 @@ void ResultWindow::refreshResultImage() {
   if (editor_.resultImage().isNull()) return;
   setWindowTitle(resultWindowTitle(editor_.resultImage().size()));
   fitResult();
+}
+
+void ResultWindow::beginCrop() {
+  if (editor_.resultImage().isNull()) return;
+  editor_.endToolsForCrop();
+  updateCursor();
+  cancelCrop();
+  fitResult();
+  auto* overlay = new CropOverlay(document_, editor_.resultImage().size(), zoom_, imageView_->geometry());
+  overlay->onConfirm = [window = QPointer<ResultWindow>(this)](const QRectF& rect) {
+    if (window) window->applyCrop(rect);
+  };
+  overlay->onCancel = [window = QPointer<ResultWindow>(this)] {
+    if (window) window->cancelCrop();
+  };
+  overlay->show();
+  overlay->raise();
+  overlay->setFocus();
+  cropOverlay_ = overlay;
+}
+
+bool ResultWindow::applyCrop(const QRectF& rect) {
+  if (!editor_.crop(rect)) return false;
+  cancelCrop();
+  showImage();
+  refreshResultImage();
+  return true;
+}
+
+void ResultWindow::cancelCrop() {
+  if (cropOverlay_) {
+    cropOverlay_->hide();
+    cropOverlay_->deleteLater();
+    cropOverlay_ = nullptr;
+  }
+}
+
+void ResultWindow::saveResult() {
+  const QImage image = editor_.resultImage();
+  if (image.isNull()) return;
+  std::optional<std::pair<QString, core::ImageFormat>> target;
+  if (savePrompt) {
+    target = savePrompt();
+  } else {
+    QFileDialog dialog(this, core::L("save.title"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QStringList filters{QStringLiteral("PNG (*.png)"), QStringLiteral("JPG (*.jpg *.jpeg)"),
+                              QStringLiteral("PDF (*.pdf)")};
+    dialog.setNameFilters(filters);
+    const auto initial = core::Settings::shared().defaultFormat();
+    dialog.selectNameFilter(filters[int(initial)]);
+    dialog.setDefaultSuffix(formatExtension(initial));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
+      dialog.setDefaultSuffix(formatExtension(core::ImageFormat(std::max(0, int(filters.indexOf(filter))))));
+    });
+    dialog.selectFile(proposedFileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const int index = int(filters.indexOf(dialog.selectedNameFilter()));
+    target = std::pair{dialog.selectedFiles().first(), core::ImageFormat(std::max(0, index))};
+  }
+  if (!target) return;
+  // A failed write keeps the window, so the edited image is not lost with it.
+  if (writeImageFile(image, target->first, target->second)) hide();
 }
 
 void ResultWindow::showImage(std::optional<QRect> changed) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+#include "core/settings.h"
 #include "editor/annotation_editor.h"
+#include "editor/crop_overlay.h"
 
 class QLabel;
 class QScrollArea;
@@ -48,11 +51,18 @@ class ResultWindow : public QWidget {
   void setLineWidth(int width);
   // After the image changed size (a crop): new title and a fitting zoom.
   void refreshResultImage();
+  void beginCrop();
+  // The overlay's confirmation: `rect` in image pixels, origin top-left. False when it misses the image.
+  bool applyCrop(const QRectF& rect);
+  void cancelCrop();
+  CropOverlay* cropOverlay() const { return cropOverlay_; }
+  // The save flow: asks where and in which format, writes, and closes the window once written.
+  void saveResult();
 
   // Output and flows the coordinator provides.
-  std::function<void(const QImage&)> onSave;
   std::function<void(const QImage&)> onPin;
-  std::function<void()> onCrop;
+  // Asks for the file to save to and its format (default: a file dialog); nullopt when cancelled.
+  std::function<std::optional<std::pair<QString, core::ImageFormat>>()> savePrompt;
   // Asks for a label's text; nullopt when cancelled.
   std::function<std::optional<QString>()> textPrompt;
 
@@ -75,6 +85,7 @@ class ResultWindow : public QWidget {
   QLabel* lineWidthLabel_ = nullptr;
   QToolButton* colorWell_ = nullptr;
   QList<QToolButton*> toolButtons_;
+  QPointer<CropOverlay> cropOverlay_;
 };
 
 }  // namespace rollagram::editor

@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <cmath>
 
 #include "editor/result_image_view.h"
 #include "pixel_checks.h"
@@ -123,6 +126,55 @@ TEST(ResultWindow, TextToolPlacesOneLabelAndCopyPutsPngOnTheClipboard) {
   const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(mime, nullptr);
   EXPECT_TRUE(mime->hasFormat("image/png"));
+}
+
+TEST(ResultWindow, CropOverlayConfirmedUnchangedCutsTwentyPointsFromEachSide) {
+  AnnotationEditor editor;
+  // 2000 pixels wide: fitted to the visible width, so 20 points are 20 / zoom pixels.
+  const QImage original = filledImage(2000, 3000);
+  ResultWindow window(editor, original, QRectF(0, 0, 1200, 800));
+  window.show();
+  window.selectAnnotationTool(401);
+  window.beginCrop();
+  EXPECT_EQ(editor.tool(), AnnotationTool::none);
+  ASSERT_NE(window.cropOverlay(), nullptr);
+  const double zoom = window.zoom();
+  window.cropOverlay()->confirmCrop();
+  EXPECT_EQ(window.cropOverlay(), nullptr);
+  const int side = int(std::ceil(2000 - 20 / zoom)) - int(std::floor(20 / zoom));
+  EXPECT_EQ(editor.resultImage().width(), side);
+  EXPECT_EQ(window.windowTitle(),
+            QString("%1×%2").arg(editor.resultImage().width()).arg(editor.resultImage().height()));
+  // Cropping takes no snapshot.
+  EXPECT_EQ(editor.undoDepth(), 0u);
+}
+
+TEST(ResultWindow, CropOverlayOnASmallImageKeepsItWholeAndEscapeCancels) {
+  AnnotationEditor editor;
+  ResultWindow window(editor, filledImage(300, 200), QRectF(0, 0, 1200, 800));
+  window.show();
+  window.applyZoom();
+  window.beginCrop();
+  window.cropOverlay()->confirmCrop();
+  EXPECT_EQ(editor.resultImage().size(), QSize(300, 200));
+  window.beginCrop();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(window.cropOverlay(), &escape);
+  EXPECT_EQ(window.cropOverlay(), nullptr);
+}
+
+TEST(ResultWindow, SaveWritesTheFileAndClosesOnlyWhenWritten) {
+  QTemporaryDir dir;
+  AnnotationEditor editor;
+  ResultWindow window(editor, filledImage(30, 20), QRectF(0, 0, 1200, 800));
+  window.show();
+  window.savePrompt = [&] { return std::optional(std::pair{dir.filePath("no-folder/x.png"), core::ImageFormat::png}); };
+  window.saveResult();
+  EXPECT_TRUE(window.isVisible());
+  window.savePrompt = [&] { return std::optional(std::pair{dir.filePath("shot.jpg"), core::ImageFormat::jpeg}); };
+  window.saveResult();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(QImage(dir.filePath("shot.jpg")).size(), QSize(30, 20));
 }
 
 }  // namespace
