@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QUrl>
 
 #include "core/log.h"
 
@@ -156,6 +158,20 @@ std::unique_ptr<QMimeData> pngMimeData(const QImage& image) {
   if (data.isEmpty()) return nullptr;
   auto mime = std::make_unique<QMimeData>();
   mime->setData(QStringLiteral("image/png"), data);
+  return mime;
+}
+
+std::unique_ptr<QMimeData> dragMimeData(const QImage& image, const QString& folder) {
+  auto mime = pngMimeData(image);
+  if (!mime) return nullptr;
+  QTemporaryFile file(folder + QStringLiteral("/rollagram_XXXXXX.png"));
+  file.setAutoRemove(false);
+  const QByteArray data = mime->data(QStringLiteral("image/png"));
+  if (file.open() && file.write(data) == data.size() && file.flush()) {
+    mime->setUrls({QUrl::fromLocalFile(file.fileName())});
+  } else if (file.isOpen()) {
+    file.remove();
+  }
   return mime;
 }
 

@@ -40,6 +40,9 @@ bool writeImageFile(const QImage& image, const QString& path, core::ImageFormat 
 
 // Clipboard contents for an image: its PNG data as image/png only; null when no PNG could be made.
 std::unique_ptr<QMimeData> pngMimeData(const QImage& image);
+// What a drag of the image carries: its PNG data, and a temporary PNG file (created exclusively in
+// `folder`) as a URL for drop targets that take files. Null when no PNG could be made.
+std::unique_ptr<QMimeData> dragMimeData(const QImage& image, const QString& folder);
 // Puts the image on the clipboard as PNG and logs it; returns whether it did.
 bool copyImageToClipboard(const QImage& image, QClipboard* clipboard);
 

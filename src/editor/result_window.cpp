@@ -1,6 +1,7 @@
 #include "editor/result_window.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QDrag>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -68,7 +69,9 @@ ResultWindow::ResultWindow(AnnotationEditor& editor, const QImage& image, std::o
   imageView_->dragOutAllowed = [this] { return editor_.tool() == AnnotationTool::none && !editor_.mosaicMode(); };
   imageView_->onDragOut = [this] {
     auto* drag = new QDrag(imageView_);
-    drag->setMimeData(pngMimeData(editor_.resultImage()).release());
+    auto mime = dragMimeData(editor_.resultImage(), QDir::tempPath());
+    if (!mime) return;
+    drag->setMimeData(mime.release());
     drag->exec(Qt::CopyAction);
   };
   scrollArea_->setWidget(document_);

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "core/log.h"
 #include "pixel_checks.h"
@@ -204,6 +205,19 @@ TEST_F(WriteImageFile, FailedWriteInAReadOnlyFolderKeepsTheOldFile) {
   EXPECT_EQ(after.readAll(), before);
   EXPECT_TRUE(log.containsPrefix("[rollagram] save error: "));
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(DragOut, CarriesPngDataAndATemporaryPngFile) {
+  QTemporaryDir dir;
+  const auto mime = dragMimeData(sampleImage(), dir.path());
+  ASSERT_NE(mime, nullptr);
+  EXPECT_TRUE(mime->hasFormat("image/png"));
+  ASSERT_EQ(mime->urls().size(), 1);
+  const QString file = mime->urls().first().toLocalFile();
+  EXPECT_TRUE(file.startsWith(dir.path() + "/rollagram_"));
+  EXPECT_TRUE(file.endsWith(".png"));
+  EXPECT_EQ(QImage(file).pixel(39, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(dragMimeData(QImage(), dir.path()), nullptr);
 }
 
 TEST(Clipboard, HoldsOnlyPngDataWithTransparencyWhite) {
