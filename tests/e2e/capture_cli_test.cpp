@@ -192,6 +192,7 @@ TEST_F(CaptureCli, OneShotRegionMatchesTheScreenAndBadArgumentsSayWhyInOneLine) 
       {{"--region", "0,0,10,10", "-o", dir_.filePath("x.gif")}, 2, "x.gif"},
       {{"--region", "0,0,10,10", "--scrolling", "--max-seconds", "-1", "-o", out}, 2, "-1"},
       {{"--window", "0x7fffff0", "-o", out}, 1, "0x7fffff0"},
+      {{"--window", "0x7fffff0", "--scrolling", "-o", out}, 1, "0x7fffff0"},
   };
   for (const Case& c : cases) {
     QProcess process;
