@@ -1,0 +1,54 @@
+#include "editor/pin_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+#include "pixel_checks.h"
+
+namespace rollagram::editor {
+namespace {
+
+void wheel(QWidget* target, QPointF at, int steps, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, modifiers,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &event);
+}
+
+class PinWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override { PinWindow::closeAllPins(); }
+};
+
+TEST_F(PinWindowTest, OpensCentredAtPixelSizeAndZoomsAboutThePointer) {
+  PinWindow* pin = PinWindow::pinImage(test::filledImage(200, 100), QRectF(0, 0, 1000, 800));
+  ASSERT_NE(pin, nullptr);
+  EXPECT_EQ(pin->geometry(), QRect(400, 350, 200, 100));
+  wheel(pin, {50, 20}, 1);
+  EXPECT_DOUBLE_EQ(pin->scale(), 1.1);
+  EXPECT_EQ(pin->geometry(), QRect(395, 348, 220, 110));
+  wheel(pin, {50, 20}, -1);
+  EXPECT_NEAR(pin->scale(), 1.0, 1e-12);
+  for (int i = 0; i < 10; ++i) wheel(pin, {10, 10}, 2, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(pin->opacity(), 1.0);
+  for (int i = 0; i < 10; ++i) wheel(pin, {10, 10}, -3, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(pin->opacity(), 0.15);
+}
+
+TEST_F(PinWindowTest, EscapeClosesOnePinAndCloseAllClosesEvery) {
+  PinWindow* first = PinWindow::pinImage(test::filledImage(50, 50), QRectF(0, 0, 800, 600));
+  PinWindow::pinImage(test::filledImage(60, 50), QRectF(0, 0, 800, 600));
+  PinWindow::pinImage(test::filledImage(70, 50), QRectF(0, 0, 800, 600));
+  ASSERT_EQ(PinWindow::openPins().size(), 3u);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(first, &escape);
+  EXPECT_EQ(PinWindow::openPins().size(), 2u);
+  PinWindow::closeAllPins();
+  EXPECT_TRUE(PinWindow::openPins().empty());
+  EXPECT_EQ(PinWindow::pinImage(QImage()), nullptr);
+}
+
+}  // namespace
+}  // namespace rollagram::editor
