@@ -1,9 +1,12 @@
 #include "editor/pin_window.h"
+#include "editor/quick_access_panel.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include "pixel_checks.h"
@@ -48,6 +51,37 @@ TEST_F(PinWindowTest, EscapeClosesOnePinAndCloseAllClosesEvery) {
   PinWindow::closeAllPins();
   EXPECT_TRUE(PinWindow::openPins().empty());
   EXPECT_EQ(PinWindow::pinImage(QImage()), nullptr);
+}
+
+}  // namespace
+}  // namespace rollagram::editor
+
+namespace rollagram::editor {
+namespace {
+
+TEST(QuickAccessPanelWidget, SizesButtonsAndPlacementAboveThePoint) {
+  QuickAccessPanel panel(test::filledImage(3000, 2000));
+  EXPECT_EQ(panel.size(), QSize(316, 252));
+  QStringList tips;
+  for (QToolButton* button : panel.buttons()) tips << button->toolTip();
+  EXPECT_EQ(tips, (QStringList{"Copy", "Save…", "Edit", "Pin", "Dismiss"}));
+  EXPECT_EQ(panel.buttons().first()->geometry(), QRect(68, 252 - 40, 36, 36));
+
+  int edits = 0;
+  int dismissals = 0;
+  panel.onEdit = [&] { ++edits; };
+  panel.onDismiss = [&] { ++dismissals; };
+  const QRect vis = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_TRUE(panel.showAt(QPointF(vis.center())));
+  // Centred on the point with its bottom 20 points above it.
+  EXPECT_EQ(panel.x(), vis.center().x() - 316 / 2);
+  EXPECT_EQ(panel.geometry().bottom() + 1, vis.center().y() - 20);
+  panel.buttons()[2]->click();
+  EXPECT_EQ(edits, 1);
+  EXPECT_TRUE(panel.isVisible());
+  panel.buttons()[4]->click();
+  EXPECT_EQ(dismissals, 1);
+  EXPECT_FALSE(panel.isVisible());
 }
 
 }  // namespace
