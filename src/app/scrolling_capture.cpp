@@ -163,6 +163,8 @@ RunOutcome runScrollingCapture(platform::Platform& platform, core::Scheduler& sc
   });
   poll.start();
 
+  // Timers and injector completions can outlive this function; they do nothing once it returned.
+  const auto alive = std::make_shared<bool>(true);
   auto start = [&] {
     if (finished) return;
     if (const auto error = session->startCapture(region)) {
@@ -172,8 +174,8 @@ RunOutcome runScrollingCapture(platform::Platform& platform, core::Scheduler& sc
     }
     started = true;
     if (options.maxSeconds > 0) {
-      scheduler.postAfter(options.maxSeconds, [&] {
-        if (!finished && session->isCapturing()) session->stop();
+      scheduler.postAfter(options.maxSeconds, [&, alive] {
+        if (*alive && !finished && session->isCapturing()) session->stop();
       });
     }
   };
@@ -181,11 +183,19 @@ RunOutcome runScrollingCapture(platform::Platform& platform, core::Scheduler& sc
     // Keys go to the window under the pointer on a desktop without a window manager.
     progress.show(options.progressPrefix + QStringLiteral(": scrolling to the top"));
     platform.windowSystem().warpPointer(pixels.center());
-    session->scrollInjector().scrollToTop([&] { scheduler.postAfter(kFromTopSettleSeconds, [&] { start(); }); });
+    session->scrollInjector().scrollToTop([&, alive] {
+      if (!*alive) return;
+      scheduler.postAfter(kFromTopSettleSeconds, [&, alive] {
+        if (*alive) start();
+      });
+    });
   } else {
-    scheduler.post([&] { start(); });
+    scheduler.post([&, alive] {
+      if (*alive) start();
+    });
   }
   loop.exec();
+  *alive = false;
   poll.stop();
   progress.finish();
   if (session->isCapturing()) session->stop();
