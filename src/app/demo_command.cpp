@@ -12,8 +12,8 @@
 #include "app/demo_document.h"
 #include "app/document_viewer.h"
 #include "app/image_output.h"
-#include "app/private_display.h"
 #include "app/scrolling_capture.h"
+#include "core/private_display.h"
 #include "core/qt_scheduler.h"
 #include "platform/factory.h"
 
@@ -79,7 +79,7 @@ int runDemoCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
 
   quietQtMessages();
   // Declared first so that it goes last: the window's connection must close before the server does.
-  PrivateDisplay display;
+  core::PrivateDisplay display;
   QString displayError;
   if (!display.start(kScreenWidth, kScreenHeight, &displayError)) return fail(exitFailure, displayError);
   qputenv("DISPLAY", display.name().toLocal8Bit());

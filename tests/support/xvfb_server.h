@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/private_display.h"
+
 namespace rollagram::testing {
 
 // A private X server for one test: Xvfb on a display number it picks itself (-displayfd), so
@@ -27,15 +29,14 @@ class XvfbServer {
   bool start(const Options& options, std::string* error);
   void stop();
 
-  bool isRunning() const { return pid_ > 0; }
-  int displayNumber() const { return displayNumber_; }
+  bool isRunning() const { return server_.isRunning(); }
+  int displayNumber() const { return server_.displayNumber(); }
   // ":N", for XOpenDisplay and the DISPLAY variable.
-  std::string display() const { return ":" + std::to_string(displayNumber_); }
-  pid_t pid() const { return pid_; }
+  std::string display() const { return ":" + std::to_string(server_.displayNumber()); }
+  pid_t pid() const { return server_.pid(); }
 
  private:
-  pid_t pid_ = -1;
-  int displayNumber_ = -1;
+  core::PrivateDisplay server_;
 };
 
 // Fixture for tests labelled x11: each test gets its own server, and DISPLAY points at it

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-// Xlib's macros (None, Bool, ...) clash with gtest's names: include it last.
-#include <X11/Xlib.h>
-
 #include "support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+// Xlib's macros (None, Bool, ...) clash with gtest's and Qt's names: include it last.
+#include <X11/Xlib.h>
 
 namespace rollagram::testing {
 namespace {

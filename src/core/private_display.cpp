@@ -1,4 +1,4 @@
-#include "app/private_display.h"
+#include "core/private_display.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,11 +9,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
-namespace rollagram::app {
+namespace rollagram::core {
 
 namespace {
 
@@ -32,14 +33,14 @@ bool waitForExit(pid_t pid, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-bool PrivateDisplay::start(int width, int height, QString* error) {
+bool PrivateDisplay::start(int width, int height, QString* error, int depth) {
   stop();
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     *error = QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
     return false;
   }
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
@@ -55,10 +56,12 @@ bool PrivateDisplay::start(int width, int height, QString* error) {
     close(fds[0]);
     const int writeFd = dup(fds[1]);  // dup clears close-on-exec
     const std::string fdText = std::to_string(writeFd);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
+    if (std::getenv("ROLLAGRAM_XVFB_VERBOSE") == nullptr) {
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+      }
     }
     execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
            "+extension", "RANDR", "+extension", "XTEST", "+extension", "DAMAGE", "+extension", "Composite",
@@ -109,4 +112,4 @@ void PrivateDisplay::stop() {
   displayNumber_ = -1;
 }
 
-}  // namespace rollagram::app
+}  // namespace rollagram::core
