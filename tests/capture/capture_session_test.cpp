@@ -229,6 +229,25 @@ TEST_F(ManualTest, RetryAfterAJumpKeepsTheIdlePictureWithoutAnotherFrame) {
   EXPECT_EQ(session->capturedFrames()[1].image, frame(30));
 }
 
+// A requested frame whose position is back within 2 points of the last kept one is not kept, and
+// no new request is made until 300 points of movement again.
+TEST_F(ManualTest, FrameBackAtTheLastPositionIsNotKeptAndAsksForNothing) {
+  start();
+  deliver(frame(10));
+  ASSERT_EQ(session->capturedFrames().size(), 1u);
+  scrollBy(300);
+  world.scheduler.advance(0.3);  // the monitor asks for a frame
+  scrollBy(-298.5);              // the user scrolls back before it arrives
+  world.scheduler.advance(0.3);
+  deliver(frame(20));
+  deliver(frame(30));
+  EXPECT_EQ(session->capturedFrames().size(), 1u);
+  scrollBy(300);
+  world.scheduler.advance(0.3);
+  deliver(frame(40));
+  EXPECT_EQ(session->capturedFrames().size(), 2u);
+}
+
 TEST_F(ManualTest, FinalFrameOnlyWhenMovedOnAndDifferent) {
   struct Case {
     const char* name;
