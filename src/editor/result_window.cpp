@@ -1,13 +1,15 @@
 #include "editor/result_window.h"
 
+#include <QCloseEvent>
 #include <QColorDialog>
+#include <QCursor>
 #include <QDir>
 #include <QDrag>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -22,6 +24,7 @@
 #include "editor/output.h"
 #include "editor/result_geometry.h"
 #include "editor/result_image_view.h"
+#include "editor/text_prompt.h"
 
 namespace rollagram::editor {
 
@@ -44,7 +47,7 @@ QFont monospacedDigits(int pixelSize) {
 
 ResultWindow::ResultWindow(AnnotationEditor& editor, const QImage& image, std::optional<QRectF> visibleFrame,
                            QWidget* parent)
-    : QWidget(parent, Qt::Window), editor_(editor) {
+    : QWidget(parent, Qt::Window), dragFolder(QDir::tempPath()), editor_(editor) {
   setWindowTitle(QStringLiteral("rollagram"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   editor_.openResult(image);
@@ -69,7 +72,7 @@ ResultWindow::ResultWindow(AnnotationEditor& editor, const QImage& image, std::o
   imageView_->dragOutAllowed = [this] { return editor_.tool() == AnnotationTool::none && !editor_.mosaicMode(); };
   imageView_->onDragOut = [this] {
     auto* drag = new QDrag(imageView_);
-    auto mime = dragMimeData(editor_.resultImage(), QDir::tempPath());
+    auto mime = dragOutData();
     if (!mime) return;
     drag->setMimeData(mime.release());
     drag->exec(Qt::CopyAction);
@@ -169,7 +172,7 @@ QWidget* ResultWindow::buildToolbar() {
   });
   left->addWidget(colorWell_);
   QToolButton* widthButton = symbolButton({"format-stroke-width", "≡", "tool.lineWidth", 0}, [] {});
-  connect(widthButton, &QToolButton::clicked, this, [this, widthButton] {
+  connect(widthButton, &QToolButton::clicked, this, [this] {
     QMenu menu(this);
     for (const auto& choice : lineWidthChoices()) {
       QAction* action = menu.addAction(choice.title);
@@ -178,7 +181,8 @@ QWidget* ResultWindow::buildToolbar() {
       const int width = choice.width;
       connect(action, &QAction::triggered, this, [this, width] { setLineWidth(width); });
     }
-    menu.exec(widthButton->mapToGlobal(QPoint(0, widthButton->height())));
+    // A context menu for the click: it opens where the pointer is.
+    menu.exec(QCursor::pos());
   });
   lineWidthLabel_ = new QLabel(lineWidthLabel(editor_.lineWidth()), bar);
   lineWidthLabel_->setFont(monospacedDigits(11));
@@ -319,6 +323,24 @@ void ResultWindow::saveResult() {
   if (writeImageFile(image, target->first, target->second)) hide();
 }
 
+ResultWindow::~ResultWindow() { removeDragFiles(); }
+
+void ResultWindow::closeEvent(QCloseEvent* event) {
+  removeDragFiles();
+  QWidget::closeEvent(event);
+}
+
+std::unique_ptr<QMimeData> ResultWindow::dragOutData() {
+  auto mime = dragMimeData(editor_.resultImage(), dragFolder);
+  if (mime && mime->hasUrls()) dragFiles_.append(mime->urls().first().toLocalFile());
+  return mime;
+}
+
+void ResultWindow::removeDragFiles() {
+  for (const QString& path : std::as_const(dragFiles_)) QFile::remove(path);
+  dragFiles_.clear();
+}
+
 void ResultWindow::showImage(std::optional<QRect> changed) {
   imageView_->setImage(&editor_.displayImage());
   imageView_->imageChanged(changed);
@@ -341,6 +363,11 @@ void ResultWindow::handleMouse(int kind, QPointF p) {
 
 void ResultWindow::promptForAnnotationText(QPointF viewPoint) {
   const QImage& image = editor_.resultImage();
+  if (image.isNull() || imageView_ == nullptr) {
+    core::Log::system(core::format("[rollagram] text: guard failed img=%s iv=%s", image.isNull() ? "N" : "Y",
+                                   imageView_ == nullptr ? "N" : "Y"));
+    return;
+  }
   core::Log::system(core::format("[rollagram] text: windowPt=%.0f,%.0f viewPt=%.0f,%.0f zoom=%.2f imgSize=%dx%d",
                                  viewPoint.x() + imageView_->x(), viewPoint.y(), viewPoint.x(), viewPoint.y(), zoom_,
                                  image.width(), image.height()));
@@ -348,10 +375,7 @@ void ResultWindow::promptForAnnotationText(QPointF viewPoint) {
   if (textPrompt) {
     answer = textPrompt();
   } else {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(this, core::L("annotation.textTitle"), QString(), QLineEdit::Normal, QString(), &ok);
-    if (ok) answer = text;
+    answer = AnnotationTextDialog::ask(this);
   }
   if (editor_.placeText(viewPoint, answer)) showImage();
   updateCursor();

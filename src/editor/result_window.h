@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "editor/crop_overlay.h"
 
 class QLabel;
+class QMimeData;
 class QScrollArea;
 class QToolButton;
 class QPushButton;
@@ -30,6 +32,7 @@ class ResultWindow : public QWidget {
   // `visibleFrame` is the screen area the window is sized from (none: 1440 × 900).
   ResultWindow(AnnotationEditor& editor, const QImage& image, std::optional<QRectF> visibleFrame,
                QWidget* parent = nullptr);
+  ~ResultWindow() override;
 
   double zoom() const { return zoom_; }
   QString zoomLabelText() const;
@@ -58,6 +61,11 @@ class ResultWindow : public QWidget {
   CropOverlay* cropOverlay() const { return cropOverlay_; }
   // The save flow: asks where and in which format, writes, and closes the window once written.
   void saveResult();
+  // What a drag-out carries; its temporary PNG file lives until the window closes.
+  std::unique_ptr<QMimeData> dragOutData();
+  QStringList dragFiles() const { return dragFiles_; }
+  // Deletes the temporary files earlier drags left behind.
+  void removeDragFiles();
 
   // Output and flows the coordinator provides.
   std::function<void(const QImage&)> onPin;
@@ -65,9 +73,12 @@ class ResultWindow : public QWidget {
   std::function<std::optional<std::pair<QString, core::ImageFormat>>()> savePrompt;
   // Asks for a label's text; nullopt when cancelled.
   std::function<std::optional<QString>()> textPrompt;
+  // Where drag-out files are written (default: the system's temporary folder).
+  QString dragFolder;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QWidget* buildToolbar();
@@ -86,6 +97,7 @@ class ResultWindow : public QWidget {
   QToolButton* colorWell_ = nullptr;
   QList<QToolButton*> toolButtons_;
   QPointer<CropOverlay> cropOverlay_;
+  QStringList dragFiles_;
 };
 
 }  // namespace rollagram::editor

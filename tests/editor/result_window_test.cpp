@@ -4,11 +4,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 
@@ -175,6 +180,80 @@ TEST(ResultWindow, SaveWritesTheFileAndClosesOnlyWhenWritten) {
   window.saveResult();
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(QImage(dir.filePath("shot.jpg")).size(), QSize(30, 20));
+}
+
+TEST(ResultWindow, LineWidthMenuOpensAtThePointerWithTheCurrentWidthChecked) {
+  AnnotationEditor editor;
+  ResultWindow window(editor, filledImage(100, 100), QRectF(0, 0, 1200, 800));
+  window.show();
+  QToolButton* widthButton = nullptr;
+  for (QToolButton* button : window.toolButtons()) {
+    if (button->toolTip() == "Line Width") widthButton = button;
+  }
+  ASSERT_NE(widthButton, nullptr);
+  const QPoint pointer(150, 120);
+  QCursor::setPos(pointer);
+  ASSERT_EQ(QCursor::pos(), pointer);
+  bool shown = false;
+  QPoint menuAt;
+  QStringList titles;
+  QStringList checked;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    shown = true;
+    menuAt = menu->pos();
+    for (QAction* action : menu->actions()) {
+      titles << action->text();
+      if (action->isChecked()) checked << action->text();
+    }
+    menu->actions().at(2)->trigger();
+    menu->close();
+  });
+  widthButton->click();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(menuAt, pointer);
+  EXPECT_EQ(titles, (QStringList{"Thin (2px)", "Medium (3px)", "Bold (5px)", "Extra Bold (8px)"}));
+  EXPECT_EQ(checked, QStringList{"Medium (3px)"});
+  EXPECT_EQ(editor.lineWidth(), 5.0);
+  EXPECT_EQ(window.lineWidthLabelText(), "5px");
+}
+
+TEST(ResultWindow, DragOutFilesLastUntilTheWindowClosesOrGoes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto filesIn = [&] { return QDir(dir.path()).entryList(QDir::Files); };
+  AnnotationEditor editor;
+  {
+    ResultWindow window(editor, filledImage(40, 30), QRectF(0, 0, 1200, 800));
+    window.dragFolder = dir.path();
+    window.show();
+    const auto first = window.dragOutData();
+    const auto second = window.dragOutData();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(filesIn().size(), 2);
+    // The file a drop target takes is the result itself.
+    EXPECT_EQ(QImage(first->urls().first().toLocalFile()).size(), QSize(40, 30));
+    EXPECT_EQ(window.dragFiles().size(), 2);
+    window.close();
+    EXPECT_TRUE(filesIn().isEmpty());
+    EXPECT_TRUE(window.dragFiles().isEmpty());
+
+    // Another drag after closing, then the window is destroyed without closing again.
+    window.dragOutData();
+    EXPECT_EQ(filesIn().size(), 1);
+  }
+  EXPECT_TRUE(filesIn().isEmpty());
+  // Files that are not the window's own stay.
+  QFile other(dir.filePath("rollagram_keep.png"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.close();
+  {
+    ResultWindow window(editor, filledImage(10, 10), std::nullopt);
+    window.dragFolder = dir.path();
+    window.dragOutData();
+  }
+  EXPECT_EQ(filesIn(), QStringList{"rollagram_keep.png"});
 }
 
 }  // namespace
