@@ -1,11 +1,15 @@
-// The result window on a private Xvfb: what Copy puts on the X clipboard, read back by a second
-// X client that knows nothing of Qt. One QApplication per process, so one test per process (ctest
-// runs each test on its own).
+// The result window on a private Xvfb, driven by real X input (XTest) the way a user drives it:
+// toolbar clicks, drags on the image, undo/redo keys, Save; and what Copy puts on the X clipboard,
+// read back by a second X client that knows nothing of Qt. One QApplication per process, so one
+// test per process (ctest runs each test on its own).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWindow>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -13,13 +17,19 @@
 #include <optional>
 #include <thread>
 
+#include "core/texts.h"
+#include "editor/annotation_render.h"
 #include "editor/output.h"
+#include "editor/result_image_view.h"
 #include "editor/result_window.h"
+#include "pixel_checks.h"
 #include "support/xvfb_server.h"
 
 // Xlib's macros (None, Bool, Status) clash with Qt and GoogleTest: included last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace rollagram::editor {
 namespace {
@@ -92,6 +102,68 @@ class EditorX11Test : public rollagram::testing::XvfbTest {
     return bytes;
   }
 
+  // Shows the window and waits until it is on screen with keyboard focus, so X input reaches it.
+  static void showOnScreen(ResultWindow& window) {
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed(); }));
+    window.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &window; }));
+  }
+
+  // Lets the server deliver what XTest queued and Qt handle it.
+  static void settle() {
+    waitFor([] { return false; }, 30);
+  }
+
+  void movePointerTo(QWidget* widget, QPoint local) {
+    const QPoint global = widget->mapToGlobal(local);
+    XTestFakeMotionEvent(reader_, -1, global.x(), global.y(), 0);
+    XFlush(reader_);
+    settle();
+  }
+
+  void pressButton(bool down) {
+    XTestFakeButtonEvent(reader_, 1, down ? True : False, 0);
+    XFlush(reader_);
+    settle();
+  }
+
+  void clickOn(QWidget* widget) {
+    movePointerTo(widget, widget->rect().center());
+    pressButton(true);
+    pressButton(false);
+  }
+
+  // Press at `from`, move there in steps (as a hand does), release at `to`; widget coordinates.
+  void dragOn(QWidget* widget, QPoint from, QPoint to) {
+    movePointerTo(widget, from);
+    pressButton(true);
+    for (int step = 1; step <= 4; ++step) movePointerTo(widget, from + (to - from) * step / 4);
+    pressButton(false);
+  }
+
+  // Ctrl+Z, or Ctrl+Shift+Z with `shift`.
+  void pressUndoKeys(bool shift) {
+    const KeyCode control = XKeysymToKeycode(reader_, XK_Control_L);
+    const KeyCode shiftKey = XKeysymToKeycode(reader_, XK_Shift_L);
+    const KeyCode z = XKeysymToKeycode(reader_, XK_z);
+    XTestFakeKeyEvent(reader_, control, True, 0);
+    if (shift) XTestFakeKeyEvent(reader_, shiftKey, True, 0);
+    XTestFakeKeyEvent(reader_, z, True, 0);
+    XTestFakeKeyEvent(reader_, z, False, 0);
+    if (shift) XTestFakeKeyEvent(reader_, shiftKey, False, 0);
+    XTestFakeKeyEvent(reader_, control, False, 0);
+    XFlush(reader_);
+    settle();
+  }
+
+  static QToolButton* toolButton(const ResultWindow& window, const QString& tooltip) {
+    for (QToolButton* button : window.toolButtons()) {
+      if (button->toolTip() == tooltip) return button;
+    }
+    return nullptr;
+  }
+
   std::unique_ptr<QApplication> app_;
   Display* reader_ = nullptr;
   Window readerWindow_ = 0;
@@ -126,6 +198,127 @@ TEST_F(EditorX11Test, CopyPutsThePngOfTheResultOnTheXClipboardForOtherPrograms) 
   EXPECT_EQ(pasted.pixel(3, 10), qRgb(255, 255, 255));
   EXPECT_EQ(pasted.pixel(40, 30), qRgb(20, 120, 200));
   EXPECT_EQ(pasted, flattenOnWhite(image).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+// 200 × 150 in a 1200 × 800 window opens at 100 %, so widget points are image pixels.
+constexpr int imageWidth = 200;
+constexpr int imageHeight = 150;
+const QPoint dragFrom(40, 30);
+const QPoint dragTo(160, 110);
+
+// What the rectangle dragged from dragFrom to dragTo must leave: the view's y runs up.
+QImage expectedRectangle(const QImage& original) {
+  return renderShape(original, AnnotationTool::rect, QColor(255, 59, 48),
+                     QPointF(dragFrom.x(), imageHeight - dragFrom.y()), QPointF(dragTo.x(), imageHeight - dragTo.y()),
+                     1.0, 3.0);
+}
+
+TEST_F(EditorX11Test, RectangleDrawnWithTheMouseUndoesAndRedoesWithTheKeys) {
+  const QImage original = test::filledImage(imageWidth, imageHeight);
+  AnnotationEditor editor;
+  ResultWindow window(editor, original, QRectF(0, 0, 1200, 800));
+  showOnScreen(window);
+  ASSERT_EQ(window.zoomLabelText(), "100%");
+  QToolButton* rectangle = toolButton(window, "Rectangle");
+  ASSERT_NE(rectangle, nullptr);
+  clickOn(rectangle);
+  ASSERT_TRUE(waitFor([&] { return editor.tool() == AnnotationTool::rect; }));
+
+  dragOn(window.imageView(), dragFrom, dragTo);
+  ASSERT_TRUE(waitFor([&] { return editor.undoDepth() == 1; }));
+  const QImage drawn = editor.resultImage();
+  // The red frame lies on the dragged corners' edges, the tinted fill inside, nothing outside.
+  EXPECT_TRUE(test::near(drawn.pixel(100, 30), 255, 59, 48)) << test::describe(drawn.pixel(100, 30));
+  EXPECT_TRUE(test::near(drawn.pixel(100, 110), 255, 59, 48)) << test::describe(drawn.pixel(100, 110));
+  EXPECT_TRUE(test::near(drawn.pixel(40, 70), 255, 59, 48)) << test::describe(drawn.pixel(40, 70));
+  EXPECT_TRUE(test::near(drawn.pixel(160, 70), 255, 59, 48)) << test::describe(drawn.pixel(160, 70));
+  EXPECT_TRUE(test::near(drawn.pixel(100, 70), 255, 245, 204)) << test::describe(drawn.pixel(100, 70));
+  EXPECT_EQ(drawn.pixel(20, 20), qRgb(255, 255, 255));
+  EXPECT_EQ(drawn.pixel(180, 130), qRgb(255, 255, 255));
+  EXPECT_EQ(drawn, expectedRectangle(original));
+
+  pressUndoKeys(false);
+  ASSERT_TRUE(waitFor([&] { return editor.undoDepth() == 0; }));
+  EXPECT_EQ(editor.resultImage(), original);
+  pressUndoKeys(true);
+  ASSERT_TRUE(waitFor([&] { return editor.undoDepth() == 1; }));
+  EXPECT_EQ(editor.resultImage(), drawn);
+  // Nothing left to redo: the keys again change nothing.
+  pressUndoKeys(true);
+  EXPECT_EQ(editor.undoDepth(), 1u);
+  EXPECT_EQ(editor.resultImage(), drawn);
+}
+
+TEST_F(EditorX11Test, ZoomButtonsStepByAQuarterBetweenTenAndFourHundredPercent) {
+  AnnotationEditor editor;
+  ResultWindow window(editor, test::filledImage(imageWidth, imageHeight), QRectF(0, 0, 1200, 800));
+  showOnScreen(window);
+  QToolButton* zoomIn = toolButton(window, "Zoom In");
+  QToolButton* zoomOut = toolButton(window, "Zoom Out");
+  ASSERT_NE(zoomIn, nullptr);
+  ASSERT_NE(zoomOut, nullptr);
+  ASSERT_EQ(window.zoomLabelText(), "100%");
+  struct Step {
+    bool in;
+    const char* label;
+  };
+  // The label shows the percentage's integer part; both ends hold however often they are pressed.
+  const Step steps[] = {{true, "125%"},  {true, "156%"},  {true, "195%"},  {true, "244%"},  {true, "305%"},
+                        {true, "381%"},  {true, "400%"},  {true, "400%"},  {false, "320%"}, {false, "256%"},
+                        {false, "204%"}, {false, "163%"}, {false, "131%"}, {false, "104%"}, {false, "83%"},
+                        {false, "67%"},  {false, "53%"},  {false, "42%"},  {false, "34%"},  {false, "27%"},
+                        {false, "21%"},  {false, "17%"},  {false, "14%"},  {false, "11%"},  {false, "10%"},
+                        {false, "10%"},  {true, "12%"}};
+  for (const Step& step : steps) {
+    clickOn(step.in ? zoomIn : zoomOut);
+    EXPECT_TRUE(waitFor([&] { return window.zoomLabelText() == step.label; }, 2000))
+        << (step.in ? "in" : "out") << " expected " << step.label << " got " << window.zoomLabelText().toStdString();
+  }
+  // The image view follows the zoom: 12.5 % of 200 × 150.
+  EXPECT_NEAR(window.imageView()->width(), 25, 1);
+  EXPECT_NEAR(window.imageView()->height(), 19, 1);
+}
+
+TEST_F(EditorX11Test, SaveWritesTheEditedImageFlattenedOnWhite) {
+  // Transparent on the left half, so the rectangle crosses both parts.
+  QImage original = test::filledImage(imageWidth, imageHeight, QColor(20, 120, 200));
+  for (int y = 0; y < imageHeight; ++y) {
+    for (int x = 0; x < imageWidth / 2; ++x) original.setPixelColor(x, y, QColor(0, 0, 0, 0));
+  }
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("shot.png");
+  AnnotationEditor editor;
+  ResultWindow window(editor, original, QRectF(0, 0, 1200, 800));
+  // The file dialog is the desktop's; the window asks its prompt where to write.
+  window.savePrompt = [&] { return std::optional(std::pair{path, core::ImageFormat::png}); };
+  showOnScreen(window);
+  clickOn(toolButton(window, "Rectangle"));
+  ASSERT_TRUE(waitFor([&] { return editor.tool() == AnnotationTool::rect; }));
+  dragOn(window.imageView(), dragFrom, dragTo);
+  ASSERT_TRUE(waitFor([&] { return editor.undoDepth() == 1; }));
+  const QImage edited = editor.resultImage();
+  ASSERT_EQ(edited, expectedRectangle(original));
+
+  QPushButton* save = nullptr;
+  for (QPushButton* button : window.findChildren<QPushButton*>()) {
+    if (button->text() == core::L("result.save")) save = button;
+  }
+  ASSERT_NE(save, nullptr);
+  clickOn(save);
+  ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }));
+
+  const QImage written = QImage(path, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(written.size(), QSize(imageWidth, imageHeight));
+  EXPECT_EQ(written.pixel(10, 10), qRgb(255, 255, 255));
+  EXPECT_EQ(written.pixel(190, 10), qRgb(20, 120, 200));
+  // The tinted fill over the transparent half lands on white; over the blue half it tints blue.
+  EXPECT_TRUE(test::near(written.pixel(60, 70), 255, 245, 204)) << test::describe(written.pixel(60, 70));
+  EXPECT_TRUE(test::near(written.pixel(100, 30), 255, 59, 48)) << test::describe(written.pixel(100, 30));
+  for (int y = 0; y < imageHeight; ++y) {
+    for (int x = 0; x < imageWidth; ++x) ASSERT_EQ(qAlpha(written.pixel(x, y)), 255) << x << "," << y;
+  }
+  EXPECT_EQ(written, flattenOnWhite(edited).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 }  // namespace
