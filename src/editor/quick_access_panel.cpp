@@ -1,5 +1,7 @@
 #include "editor/quick_access_panel.h"
 
+#include "editor/symbol_button.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,16 +40,7 @@ QuickAccessPanel::QuickAccessPanel(const QImage& image, QWidget* parent)
   };
   double x = layout.firstButtonX;
   for (const Item& item : items) {
-    auto* button = new QToolButton(this);
-    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(item.icon));
-    if (icon.isNull()) {
-      button->setText(QString::fromUtf8(item.fallback));
-    } else {
-      button->setIcon(icon);
-    }
-    button->setToolTip(core::L(item.tooltipKey));
-    button->setAccessibleDescription(button->toolTip());
-    button->setAutoRaise(true);
+    QToolButton* button = makeSymbolButton(this, item.icon, item.fallback, item.tooltipKey);
     button->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
     button->setGeometry(qRound(x), height() - 4 - 36, 36, 36);
     const auto callback = item.callback;

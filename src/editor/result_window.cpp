@@ -1,5 +1,7 @@
 #include "editor/result_window.h"
 
+#include "editor/symbol_button.h"
+
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QCursor>
@@ -103,18 +105,9 @@ QWidget* ResultWindow::buildToolbar() {
   row->addLayout(right);
 
   auto symbolButton = [&](const ToolbarItem& item, auto action) {
-    auto* button = new QToolButton(bar);
-    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(item.icon));
-    if (icon.isNull()) {
-      button->setText(QString::fromUtf8(item.fallback));
-    } else {
-      button->setIcon(icon);
-    }
-    button->setToolTip(core::L(item.tooltipKey));
-    button->setAccessibleDescription(button->toolTip());
+    QToolButton* button = makeSymbolButton(bar, item.icon, item.fallback, item.tooltipKey);
     button->setProperty("tag", item.tag);
     button->setFixedSize(32, 28);
-    button->setAutoRaise(true);
     connect(button, &QToolButton::clicked, this, action);
     toolButtons_.append(button);
     left->addWidget(button);

@@ -23,7 +23,7 @@
 #include "editor/result_image_view.h"
 #include "editor/result_window.h"
 #include "pixel_checks.h"
-#include "support/xvfb_server.h"
+#include "support/xvfb_qt_test.h"
 
 // Xlib's macros (None, Bool, Status) clash with Qt and GoogleTest: included last.
 #include <X11/Xatom.h>
@@ -34,37 +34,18 @@
 namespace rollagram::editor {
 namespace {
 
-class EditorX11Test : public rollagram::testing::XvfbTest {
+class EditorX11Test : public rollagram::testing::XvfbQtTest {
  protected:
   void SetUp() override {
-    static int testsInThisProcess = 0;
-    if (++testsInThisProcess > 1) GTEST_SKIP() << "one test per process: run through ctest or --gtest_filter";
-    XvfbTest::SetUp();
-    if (HasFatalFailure()) return;
-    static int argc = 3;
-    static char* argv[] = {const_cast<char*>("test"), const_cast<char*>("-platform"), const_cast<char*>("xcb"),
-                           nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
+    XvfbQtTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     reader_ = XOpenDisplay(nullptr);
     ASSERT_NE(reader_, nullptr);
     readerWindow_ = XCreateSimpleWindow(reader_, DefaultRootWindow(reader_), 0, 0, 1, 1, 0, 0, 0);
   }
   void TearDown() override {
     if (reader_ != nullptr) XCloseDisplay(reader_);
-    app_.reset();
-    XvfbTest::TearDown();
-  }
-
-  // Runs the event loop until `condition` holds (the server and Qt both answer asynchronously).
-  static bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
+    XvfbQtTest::TearDown();
   }
 
   // Asks the clipboard's owner for `target` the way any other X program would; nullopt when the
@@ -164,7 +145,6 @@ class EditorX11Test : public rollagram::testing::XvfbTest {
     return nullptr;
   }
 
-  std::unique_ptr<QApplication> app_;
   Display* reader_ = nullptr;
   Window readerWindow_ = 0;
 };

@@ -21,7 +21,7 @@
 #include "overlays/window_picker_view.h"
 #include "platform/test_client.h"
 #include "platform/x11/x11_platform.h"
-#include "support/xvfb_server.h"
+#include "support/xvfb_qt_test.h"
 
 // Xlib's macros (None, Bool, Status) clash with Qt and GoogleTest: included last.
 #include <X11/Xlib.h>
@@ -34,17 +34,11 @@ namespace {
 using platform::x11::testing::patternImage;
 using platform::x11::testing::TestClient;
 
-class OverlayX11Test : public rollagram::testing::XvfbTest {
+class OverlayX11Test : public rollagram::testing::XvfbQtTest {
  protected:
   void SetUp() override {
-    static int testsInThisProcess = 0;
-    if (++testsInThisProcess > 1) GTEST_SKIP() << "one test per process: run through ctest or --gtest_filter";
-    XvfbTest::SetUp();
-    if (HasFatalFailure()) return;
-    static int argc = 3;
-    static char* argv[] = {const_cast<char*>("test"), const_cast<char*>("-platform"), const_cast<char*>("xcb"),
-                           nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
+    XvfbQtTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     scheduler_ = std::make_unique<core::QtScheduler>();
     std::string error;
     platform_ = platform::x11::createX11Platform(*scheduler_, &error);
@@ -60,21 +54,9 @@ class OverlayX11Test : public rollagram::testing::XvfbTest {
     client_.reset();
     platform_.reset();
     scheduler_.reset();
-    app_.reset();
-    XvfbTest::TearDown();
+    XvfbQtTest::TearDown();
   }
 
-  // Runs the event loop until `condition` holds (the server and Qt both work asynchronously).
-  bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-  }
   void pump(int milliseconds) {
     waitFor([] { return false; }, milliseconds);
   }
@@ -124,7 +106,6 @@ class OverlayX11Test : public rollagram::testing::XvfbTest {
     client_->sync();
   }
 
-  std::unique_ptr<QApplication> app_;
   std::unique_ptr<core::QtScheduler> scheduler_;
   std::unique_ptr<platform::Platform> platform_;
   std::unique_ptr<TestClient> client_;

@@ -111,6 +111,12 @@ WindowTypeInfo readWindowType(Display* display, unsigned long window, bool overr
   return info;
 }
 
+bool managerSupports(Display* display, unsigned long root, const char* atomName) {
+  const Atom wanted = XInternAtom(display, atomName, False);
+  const std::vector<unsigned long> supported = readLongs(display, root, "_NET_SUPPORTED", XA_ATOM);
+  return std::find(supported.begin(), supported.end(), wanted) != supported.end();
+}
+
 std::int32_t readPid(Display* display, unsigned long window) {
   const std::vector<unsigned long> values = readLongs(display, window, "_NET_WM_PID", XA_CARDINAL);
   if (values.empty()) return 0;

@@ -33,6 +33,9 @@ ClassHint readClassHint(_XDisplay* display, unsigned long window);  // WM_CLASS
 
 QString readTitle(_XDisplay* display, unsigned long window);  // _NET_WM_NAME, else WM_NAME
 
+// True when the root's _NET_SUPPORTED list names the atom: the window manager handles it.
+bool managerSupports(_XDisplay* display, unsigned long root, const char* atomName);
+
 // The name of a running process (/proc/PID/comm); empty when unknown.
 QString processName(std::int32_t pid);
 

@@ -154,38 +154,12 @@ std::optional<WindowId> X11WindowSystem::focusedWindow() {
   return static_cast<WindowId>(focus);
 }
 
-namespace {
-
-// True when the running window manager handles _NET_ACTIVE_WINDOW requests.
-bool managerSupportsActivation(Display* display, Window root) {
-  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-  const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &remaining,
-                         &data) != Success ||
-      data == nullptr) {
-    return false;
-  }
-  bool found = false;
-  if (format == 32) {
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == active;
-  }
-  XFree(data);
-  return found;
-}
-
-}  // namespace
-
 bool X11WindowSystem::activateWindow(WindowId id) {
   std::lock_guard lock(connection_.mutex());
   Display* display = connection_.display();
   const Window root = connection_.root();
   ErrorTrap trap(display);
-  if (managerSupportsActivation(display, root)) {
+  if (managerSupports(display, root, "_NET_ACTIVE_WINDOW")) {
     // Ask the window manager, as a pager would (source 2), so it raises and focuses the window.
     XEvent event{};
     event.xclient.type = ClientMessage;
