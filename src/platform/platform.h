@@ -5,6 +5,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/frame_stream.h"
+#include "platform/hotkey_service.h"
 #include "platform/input_injector.h"
 #include "platform/permissions.h"
 #include "platform/screen_grabber.h"
@@ -29,6 +30,9 @@ class Platform {
   virtual InputInjector& inputInjector() = 0;
   virtual Accessibility& accessibility() = 0;
   virtual Permissions& permissions() = 0;
+  // System-wide key combinations; delivers presses through the scheduler the Platform was
+  // created with. Use from the main thread.
+  virtual HotkeyService& hotkeyService() = 0;
 
   virtual std::unique_ptr<FrameStream> createFrameStream() = 0;
   // The listener posts its events through the scheduler the Platform was created with.

@@ -109,7 +109,8 @@ FakePlatform::FakePlatform(core::Scheduler& scheduler)
       windowSystem_(std::make_unique<FakeWindowSystem>(*desktop_)),
       screenGrabber_(std::make_unique<FakeScreenGrabber>(*desktop_)),
       inputInjector_(std::make_unique<FakeInputInjector>(*desktop_)),
-      permissions_(std::make_unique<FakePermissions>(*desktop_)) {}
+      permissions_(std::make_unique<FakePermissions>(*desktop_)),
+      hotkeys_(std::make_unique<FakeHotkeyService>(scheduler)) {}
 
 FakePlatform::~FakePlatform() = default;
 
@@ -118,6 +119,7 @@ ScreenGrabber& FakePlatform::screenGrabber() { return *screenGrabber_; }
 InputInjector& FakePlatform::inputInjector() { return *inputInjector_; }
 Accessibility& FakePlatform::accessibility() { return *accessibility_; }
 Permissions& FakePlatform::permissions() { return *permissions_; }
+HotkeyService& FakePlatform::hotkeyService() { return *hotkeys_; }
 
 std::unique_ptr<FrameStream> FakePlatform::createFrameStream() { return std::make_unique<FakeFrameStream>(*desktop_); }
 

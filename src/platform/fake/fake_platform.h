@@ -5,6 +5,7 @@
 #include "core/scheduler.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_desktop.h"
+#include "platform/fake/fake_hotkey_service.h"
 #include "platform/platform.h"
 
 namespace rollagram::platform::fake {
@@ -18,6 +19,7 @@ class FakePlatform final : public Platform {
 
   FakeDesktop& desktop() { return *desktop_; }
   FakeAccessibility& fakeAccessibility() { return *accessibility_; }
+  FakeHotkeyService& fakeHotkeys() { return *hotkeys_; }
 
   // Publishes a scrollable window's accessibility tree under its pid, as an application with
   // accessibility support would: window → scroll area (the viewport below the header) with a
@@ -31,6 +33,7 @@ class FakePlatform final : public Platform {
   InputInjector& inputInjector() override;
   Accessibility& accessibility() override;
   Permissions& permissions() override;
+  HotkeyService& hotkeyService() override;
   std::unique_ptr<FrameStream> createFrameStream() override;
   std::unique_ptr<ScrollListener> createScrollListener() override;
 
@@ -41,6 +44,7 @@ class FakePlatform final : public Platform {
   std::unique_ptr<ScreenGrabber> screenGrabber_;
   std::unique_ptr<InputInjector> inputInjector_;
   std::unique_ptr<Permissions> permissions_;
+  std::unique_ptr<FakeHotkeyService> hotkeys_;
   std::vector<std::shared_ptr<FakeAccessibleElement>> published_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/x11/connection.h"
 #include "platform/x11/x11_frame_stream.h"
+#include "platform/x11/x11_hotkey_service.h"
 #include "platform/x11/x11_input_injector.h"
 #include "platform/x11/x11_screen_grabber.h"
 #include "platform/x11/x11_scroll_listener.h"
@@ -64,6 +65,11 @@ class X11Platform final : public Platform {
   InputInjector& inputInjector() override { return injector_; }
   Accessibility& accessibility() override { return accessibility_; }
   Permissions& permissions() override { return permissions_; }
+  HotkeyService& hotkeyService() override {
+    // Opened on first use: the grabs need a connection (and a Qt event loop) of their own.
+    if (!hotkeys_) hotkeys_ = std::make_unique<X11HotkeyService>(displayName_, scheduler_);
+    return *hotkeys_;
+  }
   std::unique_ptr<FrameStream> createFrameStream() override { return std::make_unique<X11FrameStream>(displayName_); }
   std::unique_ptr<ScrollListener> createScrollListener() override {
     return std::make_unique<X11ScrollListener>(displayName_, scheduler_);
@@ -78,6 +84,7 @@ class X11Platform final : public Platform {
   X11InputInjector injector_;
   X11Permissions permissions_;
   UnavailableAccessibility accessibility_;
+  std::unique_ptr<X11HotkeyService> hotkeys_;
 };
 
 }  // namespace

@@ -1,0 +1,121 @@
+#include "hotkeys/global_hotkey_manager.h"
+
+#include <string>
+
+#include "core/log.h"
+#include "core/settings.h"
+
+namespace rollagram::hotkeys {
+
+namespace {
+
+// The success lines name the built-in combinations whatever is registered.
+std::string successLine(HotkeySlot slot, const HotkeyConfig& config) {
+  switch (slot) {
+    case HotkeySlot::scrolling:
+      return config.keyCode == 18 ? "[Hotkey] ✅ Registered ⌘⇧1" : "[Hotkey] ✅ Registered ⌘⇧?";
+    case HotkeySlot::region:
+      return "[Hotkey] ✅ Registered ⌘⇧2";
+    case HotkeySlot::ocr:
+      return "[Hotkey] ✅ Registered ⌘⇧3";
+    case HotkeySlot::repeatCapture:
+      return "[Hotkey] ✅ Registered ⌘⇧4";
+    case HotkeySlot::windowCapture:
+      return "[Hotkey] ✅ Registered ⌘⇧W";
+  }
+  return {};
+}
+
+std::string failureLine(HotkeySlot slot, int status) {
+  if (slot == HotkeySlot::scrolling) return core::format("[Hotkey] ❌ RegisterEventHotKey failed: %d", status);
+  return core::format("[Hotkey] ❌ RegisterEventHotKey %d failed: %d", slotValue(slot), status);
+}
+
+}  // namespace
+
+GlobalHotkeyManager::GlobalHotkeyManager(platform::HotkeyService& service) : service_(service) {}
+
+GlobalHotkeyManager::~GlobalHotkeyManager() { unregisterAll(); }
+
+HotkeyConfig GlobalHotkeyManager::config(HotkeySlot slot) {
+  const auto data = core::Settings::shared().data(core::SettingsKey::hotkey(slotValue(slot)));
+  if (data) {
+    if (const auto stored = decodeConfig(*data)) return *stored;
+  }
+  return builtInConfig(slot);
+}
+
+void GlobalHotkeyManager::saveConfig(HotkeySlot slot, const HotkeyConfig& config) {
+  core::Settings::shared().setData(core::SettingsKey::hotkey(slotValue(slot)), encodeConfig(config));
+}
+
+void GlobalHotkeyManager::registerHotkey(HotkeySlot slot, const HotkeyConfig& config, Handler handler) {
+  handlers_[index(slot)] = std::move(handler);
+  if (!eventHandlerInstalled_) {
+    service_.setCallback([this](std::uint32_t id) { dispatch(id); });
+    eventHandlerInstalled_ = true;
+  }
+  const auto result = service_.registerHotkey(config.keyCode, config.modifiers, hotKeyId(slot));
+  if (result.ok()) {
+    refs_[index(slot)] = result.handle;
+    core::Log::out(successLine(slot, config));
+  } else {
+    core::Log::out(failureLine(slot, result.status));
+  }
+}
+
+void GlobalHotkeyManager::unregisterAll() {
+  for (auto& ref : refs_) {
+    if (ref) service_.unregisterHotkey(*ref);
+    ref.reset();
+  }
+  releaseEscapeHotKey();
+  if (eventHandlerInstalled_) {
+    service_.setCallback(nullptr);
+    eventHandlerInstalled_ = false;
+  }
+}
+
+void GlobalHotkeyManager::reregisterAll() {
+  unregisterAll();
+  for (HotkeySlot slot : kAllSlots) {
+    if (handlers_[index(slot)]) registerHotkey(slot, config(slot), handlers_[index(slot)]);
+  }
+}
+
+bool GlobalHotkeyManager::registerEscapeHotKey() {
+  if (escapeRef_) return true;
+  const auto result = service_.registerHotkey(kEscapeKeyCode, 0, kEscapeHotKeyId);
+  if (result.ok()) escapeRef_ = result.handle;
+  return escapeRef_.has_value();
+}
+
+void GlobalHotkeyManager::releaseEscapeHotKey() {
+  if (!escapeRef_) return;
+  service_.unregisterHotkey(*escapeRef_);
+  escapeRef_.reset();
+}
+
+void GlobalHotkeyManager::dispatch(std::uint32_t id) {
+  // Our ids are 1 to 6; another user of the service may register others.
+  if (id < 1 || id > 6) return;
+  Handler handler;
+  switch (id) {
+    case kEscapeHotKeyId:
+      handler = onEscape;
+      break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      handler = handlers_[id - 2];
+      break;
+    default:
+      handler = handlers_[0];
+      break;
+  }
+  // A copy: the handler may re-register and so replace itself.
+  if (handler) handler();
+}
+
+}  // namespace rollagram::hotkeys
