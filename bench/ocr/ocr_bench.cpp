@@ -1,0 +1,72 @@
+// On-device recognition of a 1000×600 screenshot of prose at 1x: time per image and the character
+// error rate (counter "CER"). The variants show what each preparation step and the language set
+// cost or gain.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <string>
+
+#include "ocr/screen_text.h"
+#include "ocr/tesseract_engine.h"
+
+namespace {
+
+using rollagram::ocr::EngineOptions;
+using rollagram::ocr::Preparation;
+using rollagram::ocr::testing::Theme;
+
+void recognizeScreenshot(benchmark::State& state, Theme theme, EngineOptions options) {
+  const rollagram::ocr::testing::ScreenText screen = rollagram::ocr::testing::renderScreenshot(theme);
+  rollagram::ocr::recognizeLines(screen.image, options);  // loads the languages outside the timing
+  double cer = 0;
+  for (auto _ : state) {
+    const rollagram::ocr::LineRecognition result = rollagram::ocr::recognizeLines(screen.image, options);
+    QStringList lines;
+    for (const QString& line : result.lines) lines << line;
+    cer = rollagram::ocr::testing::characterErrorRate(screen.text, lines.join(QLatin1Char('\n')));
+  }
+  state.counters["CER"] = cer;
+}
+
+void registerAll() {
+  const QStringList english{QStringLiteral("eng")};
+  const QStringList all = rollagram::ocr::installedLanguages();
+  const std::pair<const char*, Theme> themes[] = {{"light", Theme::light}, {"dark", Theme::dark}};
+  for (const auto& [themeName, theme] : themes) {
+    const std::string suffix = std::string("/") + themeName;
+    benchmark::RegisterBenchmark(("BM_Screenshot/program" + suffix).c_str(), recognizeScreenshot, theme,
+                                 EngineOptions{});
+    struct Variant {
+      const char* name;
+      Preparation preparation;
+    };
+    const Variant variants[] = {
+        {"color_1x", {1, false, false}},         {"gray_1x", {1, true, false}},
+        {"gray_invert_1x", {1, true, true}},     {"gray_invert_2x", {2, true, true}},
+        {"gray_invert_3x", {3, true, true}},     {"gray_invert_4x", {4, true, true}},
+        {"gray_3x_no_invert", {3, true, false}},
+    };
+    for (const Variant& variant : variants) {
+      for (const auto& [languagesName, languages] : {std::pair{"eng", english}, std::pair{"all", all}}) {
+        benchmark::RegisterBenchmark(
+            ("BM_Screenshot/" + std::string(variant.name) + "/" + languagesName + suffix).c_str(), recognizeScreenshot,
+            theme, EngineOptions{languages, variant.preparation})
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,188 @@
+#include "ocr/tesseract_engine.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <QDir>
+#include <QPainter>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace rollagram::ocr {
+
+namespace {
+
+using Engine = std::unique_ptr<tesseract::TessBaseAPI>;
+
+// Enlarging beyond this many pixels costs more time than it gains in accuracy.
+constexpr qint64 kMaxPreparedPixels = 40'000'000;
+
+bool holdsLanguageData(const QString& path) {
+  return !path.isEmpty() &&
+         !QDir(path).entryList(QStringList{QStringLiteral("*.traineddata")}, QDir::Files | QDir::Readable).isEmpty();
+}
+
+// Loading a language set takes a large part of a second, so loaded engines are kept and reused;
+// one engine serves one recognition at a time.
+class EnginePool {
+ public:
+  Engine acquire(const std::string& languages, const QString& dataPath, QString& error) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::vector<Engine>& idle = idle_[languages];
+      if (!idle.empty()) {
+        Engine engine = std::move(idle.back());
+        idle.pop_back();
+        return engine;
+      }
+    }
+    auto engine = std::make_unique<tesseract::TessBaseAPI>();
+    // The engine's progress chatter ("Estimating resolution ...") is not ours to print.
+    engine->SetVariable("debug_file", "/dev/null");
+    const QByteArray path = QDir(dataPath).absolutePath().toLocal8Bit();
+    if (engine->Init(path.constData(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+      error = QStringLiteral("cannot load the language data %1 from %2")
+                  .arg(QString::fromStdString(languages), QString::fromLocal8Bit(path));
+      return nullptr;
+    }
+    engine->SetPageSegMode(tesseract::PSM_AUTO);
+    return engine;
+  }
+
+  void release(const std::string& languages, Engine engine) {
+    engine->Clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_[languages].push_back(std::move(engine));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::vector<Engine>> idle_;
+};
+
+EnginePool& pool() {
+  static EnginePool instance;
+  return instance;
+}
+
+QImage flattenedOnWhite(const QImage& image) {
+  if (!image.hasAlphaChannel()) return image;
+  QImage flat(image.size(), QImage::Format_RGB32);
+  flat.fill(Qt::white);
+  QPainter painter(&flat);
+  painter.drawImage(0, 0, image);
+  painter.end();
+  return flat;
+}
+
+double meanGray(const QImage& gray) {
+  qint64 sum = 0;
+  for (int y = 0; y < gray.height(); ++y) {
+    const uchar* row = gray.constScanLine(y);
+    for (int x = 0; x < gray.width(); ++x) sum += row[x];
+  }
+  const qint64 count = qint64(gray.width()) * gray.height();
+  return count > 0 ? double(sum) / double(count) : 255.0;
+}
+
+}  // namespace
+
+QString tessdataDirectory() {
+  QStringList candidates;
+  const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+  if (!prefix.isEmpty()) candidates << prefix << QDir(prefix).filePath(QStringLiteral("tessdata"));
+  candidates << QStringLiteral("/usr/share/tesseract-ocr/5/tessdata")
+             << QStringLiteral("/usr/share/tesseract-ocr/4.00/tessdata") << QStringLiteral("/usr/share/tessdata")
+             << QStringLiteral("/usr/local/share/tessdata");
+  for (const QString& candidate : candidates) {
+    if (holdsLanguageData(candidate)) return candidate;
+  }
+  return {};
+}
+
+QStringList installedLanguages() {
+  const QString directory = tessdataDirectory();
+  QStringList languages;
+  if (directory.isEmpty()) return languages;
+  for (const char* language : kPreferredLanguages) {
+    const QString name = QString::fromLatin1(language);
+    if (QFileInfo(QDir(directory).filePath(name + QStringLiteral(".traineddata"))).isReadable()) languages << name;
+  }
+  return languages;
+}
+
+Preparation defaultPreparation(const QImage& image) {
+  Preparation preparation;
+  preparation.gray = true;
+  preparation.invertDark = true;
+  preparation.upscale = 1;
+  const qint64 pixels = qint64(image.width()) * image.height();
+  for (int factor : {3, 2}) {
+    if (pixels * factor * factor <= kMaxPreparedPixels) {
+      preparation.upscale = factor;
+      break;
+    }
+  }
+  return preparation;
+}
+
+QImage prepareForRecognition(const QImage& image, const Preparation& preparation) {
+  QImage prepared = flattenedOnWhite(image);
+  prepared = prepared.convertToFormat(preparation.gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+  if (preparation.invertDark) {
+    const QImage gray = preparation.gray ? prepared : prepared.convertToFormat(QImage::Format_Grayscale8);
+    if (meanGray(gray) < 128.0) prepared.invertPixels();
+  }
+  if (preparation.upscale > 1) {
+    prepared = prepared.scaled(prepared.width() * preparation.upscale, prepared.height() * preparation.upscale,
+                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  return prepared;
+}
+
+LineRecognition recognizeLines(const QImage& image, const EngineOptions& options) {
+  LineRecognition result;
+  if (image.isNull() || image.width() < 1 || image.height() < 1) {
+    result.error = QStringLiteral("the image is empty");
+    return result;
+  }
+  const QStringList languages = options.languages.isEmpty() ? installedLanguages() : options.languages;
+  if (languages.isEmpty()) {
+    result.error = QStringLiteral("no language data is installed");
+    return result;
+  }
+  const std::string key = languages.join(QLatin1Char('+')).toStdString();
+  QString error;
+  Engine engine = pool().acquire(key, tessdataDirectory(), error);
+  if (!engine) {
+    result.error = error;
+    return result;
+  }
+
+  const Preparation preparation = options.preparation.value_or(defaultPreparation(image));
+  const QImage prepared = prepareForRecognition(image, preparation);
+  const int bytesPerPixel = prepared.format() == QImage::Format_Grayscale8 ? 1 : 3;
+  engine->SetImage(prepared.constBits(), prepared.width(), prepared.height(), bytesPerPixel,
+                   int(prepared.bytesPerLine()));
+  engine->SetSourceResolution(96 * std::max(1, preparation.upscale));
+  if (engine->Recognize(nullptr) != 0) {
+    result.error = QStringLiteral("the recognizer failed on a %1x%2 image").arg(image.width()).arg(image.height());
+    pool().release(key, std::move(engine));
+    return result;
+  }
+  std::unique_ptr<tesseract::ResultIterator> lines(engine->GetIterator());
+  if (lines && !lines->Empty(tesseract::RIL_TEXTLINE)) {
+    do {
+      const std::unique_ptr<char[]> text(lines->GetUTF8Text(tesseract::RIL_TEXTLINE));
+      result.lines.push_back(text ? QString::fromUtf8(text.get()).trimmed() : QString());
+    } while (lines->Next(tesseract::RIL_TEXTLINE));
+  }
+  lines.reset();
+  pool().release(key, std::move(engine));
+  return result;
+}
+
+}  // namespace rollagram::ocr

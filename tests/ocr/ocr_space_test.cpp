@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QImageReader>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+#include "core/log.h"
+#include "core/qt_scheduler.h"
+#include "core/settings.h"
+#include "ocr/api_key.h"
+#include "ocr/loopback_http_server.h"
+#include "ocr/ocr_space_client.h"
+#include "ocr/ocr_space_request.h"
+
+namespace rollagram::ocr {
+namespace {
+
+using testing::LoopbackHttpServer;
+
+constexpr const char* kKey = "K8a1Zq3xP0w7Lm2";  // 15 characters, as the service issues them
+
+QImage pattern(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.fillRect(QRect(0, 0, width / 2, height / 2), QColor(20, 90, 200));
+  painter.end();
+  return image;
+}
+
+QSize jpegSize(const QByteArray& jpeg) {
+  QBuffer buffer;
+  buffer.setData(jpeg);
+  return QImageReader(&buffer, "jpeg").size();
+}
+
+class OcrSpaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedKey_ = qgetenv(kApiKeyEnvironment);
+    qputenv(kApiKeyEnvironment, kKey);
+    settings_ = std::make_shared<core::Settings>(dir_.filePath(QStringLiteral("rollagram.conf")));
+    settings_->setString(QString::fromLatin1(core::SettingsKey::ocrSpaceURL), server_.url().toString());
+    core::Settings::setShared(settings_);
+  }
+  void TearDown() override {
+    core::Settings::setShared(nullptr);
+    if (savedKey_.isNull()) {
+      qunsetenv(kApiKeyEnvironment);
+    } else {
+      qputenv(kApiKeyEnvironment, savedKey_);
+    }
+  }
+
+  // Runs the online engine the way the program does and waits for its completion.
+  std::optional<QString> recognize(const QImage& image, int timeoutMs = kOcrSpaceTimeoutMs) {
+    core::QtScheduler scheduler;
+    QEventLoop loop;
+    int calls = 0;
+    std::optional<QString> result;
+    recognizeWithOCRSpace(
+        image,
+        [&](std::optional<QString> text) {
+          EXPECT_TRUE(scheduler.isMainThread());
+          ++calls;
+          result = std::move(text);
+          loop.quit();
+        },
+        scheduler, timeoutMs);
+    QTimer::singleShot(20'000, &loop, &QEventLoop::quit);  // a hung exchange fails, not blocks
+    loop.exec();
+    EXPECT_EQ(calls, 1);
+    return result;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<core::Settings> settings_;
+  LoopbackHttpServer server_;
+  QByteArray savedKey_;
+};
+
+TEST_F(OcrSpaceTest, SendsTheMultipartFormWithTheKeyAndReadsTheParsedText) {
+  server_.reply(200, R"({"ParsedResults":[{"ParsedText":"first\r\n"},{"ParsedText":"second \r\n"}],"OCRExitCode":1})");
+  core::Log::Capture log;
+  EXPECT_EQ(recognize(pattern(1200, 800)), std::optional<QString>(QStringLiteral("first\n\nsecond")));
+  EXPECT_EQ(log.texts(), std::vector<std::string>{"[rollagram] OCR.space: 13 chars"});
+
+  ASSERT_EQ(server_.requests().size(), 1u);
+  const LoopbackHttpServer::Request& request = server_.requests().front();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/parse/image");
+  EXPECT_EQ(request.headers.value("apikey"), kKey);
+  const QRegularExpression contentType(QStringLiteral("^multipart/form-data; boundary=(----rollagram[0-9A-F-]{36})$"));
+  const QRegularExpressionMatch match = contentType.match(QString::fromLatin1(request.headers.value("content-type")));
+  ASSERT_TRUE(match.hasMatch()) << request.headers.value("content-type").constData();
+  const QByteArray boundary = match.captured(1).toLatin1();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^----rollagram[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))
+                  .match(QString::fromLatin1(boundary))
+                  .hasMatch());
+
+  const QByteArray head = "--" + boundary +
+                          "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"ocr.jpg\"\r\n"
+                          "Content-Type: image/jpeg\r\n\r\n";
+  QByteArray tail = "\r\n";
+  for (const char* field :
+       {"language\"\r\n\r\nchs", "isOverlayRequired\"\r\n\r\nfalse", "scale\"\r\n\r\ntrue", "isTable\"\r\n\r\ntrue"}) {
+    tail += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + field + "\r\n";
+  }
+  tail += "--" + boundary + "--\r\n";
+  const QByteArray& body = request.body;
+  ASSERT_GT(body.size(), head.size() + tail.size());
+  EXPECT_EQ(body.left(head.size()), head);
+  EXPECT_EQ(body.right(tail.size()), tail);
+  const QByteArray jpeg = body.mid(head.size(), body.size() - head.size() - tail.size());
+  EXPECT_TRUE(jpeg.startsWith("\xFF\xD8") && jpeg.endsWith("\xFF\xD9"));
+  EXPECT_EQ(jpegSize(jpeg), QSize(1200, 800));
+
+  for (const std::string& line : log.texts()) EXPECT_EQ(line.find(kKey), std::string::npos);
+  EXPECT_FALSE(settings_->contains(QStringLiteral("apikey")));
+}
+
+TEST_F(OcrSpaceTest, LargeImagesAreScaledToFitTheService) {
+  server_.reply(200, R"({"ParsedResults":[]})");
+  EXPECT_EQ(recognize(pattern(8000, 1000)), std::optional<QString>(QString()));
+  ASSERT_EQ(server_.requests().size(), 1u);
+  const QByteArray& body = server_.requests().front().body;
+  const qsizetype start = body.indexOf("\r\n\r\n") + 4;
+  EXPECT_EQ(jpegSize(body.mid(start, body.indexOf("\xFF\xD9", start) + 2 - start)), QSize(4096, 512));
+}
+
+TEST_F(OcrSpaceTest, RepliesWithoutParsedResultsAreFailuresWithoutAnError) {
+  const struct {
+    const char* name;
+    int status;
+    QByteArray body;
+  } cases[] = {
+      {"service error", 200, R"({"OCRExitCode":99,"IsErroredOnProcessing":true,"ErrorMessage":["E101"]})"},
+      {"rejected key", 403, R"({"ErrorMessage":"The API key is invalid"})"},
+      {"garbage", 200, "<html>502 Bad Gateway"},
+      {"empty body", 500, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.reply(c.status, c.body);
+    core::Log::Capture log;
+    EXPECT_EQ(recognize(pattern(40, 30)), std::nullopt);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"[rollagram] OCR.space: error=nil"});
+  }
+}
+
+TEST_F(OcrSpaceTest, TransportFailuresNameTheError) {
+  server_.stayQuiet();
+  core::Log::Capture log;
+  EXPECT_EQ(recognize(pattern(40, 30), /*timeoutMs=*/300), std::nullopt);
+  EXPECT_EQ(log.texts(), std::vector<std::string>{"[rollagram] OCR.space: error=The request timed out."});
+
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  settings_->setString(QString::fromLatin1(core::SettingsKey::ocrSpaceURL),
+                       QStringLiteral("http://127.0.0.1:%1/parse/image").arg(port));
+  log.clear();
+  EXPECT_EQ(recognize(pattern(40, 30)), std::nullopt);
+  ASSERT_EQ(log.texts().size(), 1u);
+  EXPECT_EQ(log.texts().front(), "[rollagram] OCR.space: error=Connection refused");
+}
+
+TEST(OcrSpaceReply, ParsedTextIsJoinedWithoutCarriageReturnsAndTrimmed) {
+  const struct {
+    const char* name;
+    QByteArray json;
+    std::optional<QString> text;
+  } cases[] = {
+      {"two results", R"({"ParsedResults":[{"ParsedText":"a\r\n"},{"ParsedText":"b"}]})", QStringLiteral("a\n\nb")},
+      {"ends trimmed only", R"({"ParsedResults":[{"ParsedText":"  x \r\n\r\n y\t\n"}]})", QStringLiteral("x \n\n y")},
+      {"entries without text are skipped",
+       R"({"ParsedResults":[{"ParsedText":7},{"FileParseExitCode":1},{"ParsedText":"c"}]})", QStringLiteral("c")},
+      {"no entries", R"({"ParsedResults":[]})", QString()},
+      {"not an array", R"({"ParsedResults":{"ParsedText":"a"}})", std::nullopt},
+      {"an entry that is not an object", R"({"ParsedResults":["a"]})", std::nullopt},
+      {"top level is an array", R"([{"ParsedResults":[]}])", std::nullopt},
+      {"not JSON", "ParsedResults", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parseOcrSpaceReply(c.json), c.text);
+  }
+}
+
+TEST(OcrSpaceUpload, ScalesDownToFitAndNeverUp) {
+  const struct {
+    QSize pixels;
+    QSize upload;
+  } cases[] = {
+      {{8000, 1000}, {4096, 512}},  {{1200, 800}, {1200, 800}},   {{1000, 8000}, {512, 4096}},
+      {{4096, 4096}, {4096, 4096}}, {{5000, 5000}, {4096, 4096}}, {{0, 10}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pixels.width());
+    EXPECT_EQ(uploadSize(c.pixels), c.upload);
+  }
+  EXPECT_EQ(encodeUpload(QImage()), std::nullopt);
+}
+
+TEST(OcrSpaceKey, EnvironmentWinsAndAMissingKeyringGivesAnEmptyKeyInBoundedTime) {
+  const QByteArray saved = qgetenv(kApiKeyEnvironment);
+  qputenv(kApiKeyEnvironment, "  K8a1Zq3xP0w7Lm2\n");
+  EXPECT_EQ(readApiKeyNow(), QStringLiteral("K8a1Zq3xP0w7Lm2"));
+  qunsetenv(kApiKeyEnvironment);
+  const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_EQ(readApiKeyNow(/*waitMs=*/1500), QString());
+  if (!bus.isNull()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+  if (!saved.isNull()) qputenv(kApiKeyEnvironment, saved);
+}
+
+}  // namespace
+}  // namespace rollagram::ocr
