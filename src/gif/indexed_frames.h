@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace rollagram::gif {
+
+// How the colours of an animation are chosen.
+enum class PaletteMode {
+  shared,    // one palette from the colours of every frame: static areas keep their exact pixels
+  perFrame,  // a palette per frame: each frame fits its own colours best
+};
+
+struct PaletteColor {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const PaletteColor&) const = default;
+};
+
+struct IndexedFrame {
+  std::vector<std::uint8_t> indexes;  // width × height, row by row
+  std::vector<PaletteColor> palette;  // what each index shows (at most 256 colours)
+};
+
+// The frames of an animation reduced to at most 256 colours each, all of the canvas size.
+struct IndexedAnimation {
+  int width = 0;
+  int height = 0;
+  std::vector<IndexedFrame> frames;
+};
+
+// Quantises the frames with libimagequant, dithered. The canvas is as large as the largest
+// frame; smaller frames sit at its top-left corner on black. Alpha is dropped by compositing on
+// black, so every frame is opaque. None when the frames are empty or quantisation fails.
+std::optional<IndexedAnimation> indexFrames(const std::vector<QImage>& frames, PaletteMode mode);
+
+}  // namespace rollagram::gif

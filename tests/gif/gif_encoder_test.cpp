@@ -1,0 +1,278 @@
+#include "gif/gif_encoder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QRegularExpression>
+#include <cstdlib>
+#include <numeric>
+
+#include "gif/exclusive_file.h"
+#include "gif/gif_mime_data.h"
+#include "gif/gif_reader.h"
+#include "gif/temp_dir_env.h"
+
+namespace rollagram::gif {
+namespace {
+
+using testing::readGIF;
+using testing::TempDirEnv;
+
+// Flat blocks of eight colours and a grey ramp, with a small square that moves by `step`.
+QImage colourFixture(int width, int height, int step) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  const QColor colours[] = {Qt::white,           QColor(30, 30, 30),  QColor(220, 40, 40), QColor(40, 170, 60),
+                            QColor(40, 90, 220), QColor(250, 200, 0), QColor(120, 0, 140), QColor(0, 200, 200)};
+  QPainter painter(&image);
+  for (int i = 0; i < 8; ++i) painter.fillRect(QRect(i * width / 8, 0, width / 8 + 1, height / 2), colours[i]);
+  for (int x = 0; x < width; ++x)
+    painter.fillRect(QRect(x, height / 2, 1, height / 4), QColor::fromRgb(qGray(x, x, x)));
+  painter.fillRect(QRect(0, height * 3 / 4, width, height - height * 3 / 4), QColor(245, 245, 245));
+  painter.fillRect(QRect(4 + step * 3, height * 3 / 4 + 2, 10, 6), QColor(20, 20, 20));
+  return image;
+}
+
+std::vector<QImage> moving(int count, int width = 96, int height = 48) {
+  std::vector<QImage> frames;
+  for (int i = 0; i < count; ++i) frames.push_back(colourFixture(width, height, i));
+  return frames;
+}
+
+// Largest channel difference between two same-sized images, over `area`.
+int maxDifference(const QImage& a, const QImage& b, QRect area) {
+  int worst = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max(
+          {worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    }
+  }
+  return worst;
+}
+
+double meanDifference(const QImage& a, const QImage& b, QRect area) {
+  double sum = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  }
+  return sum / (3.0 * area.width() * area.height());
+}
+
+TEST(FrameDelays, RoundTheRunningTimeSoTheTotalStaysExact) {
+  struct Case {
+    std::size_t count;
+    double delay;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {6, 1.0 / 15, {7, 6, 7, 7, 6, 7}},
+      {3, 0.1, {10, 10, 10}},
+      {4, 0.025, {3, 2, 3, 2}},
+      {0, 1.0 / 15, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frameDelaysCentiseconds(c.count, c.delay), c.expected) << c.delay;
+  const std::vector<int> second = frameDelaysCentiseconds(15, 1.0 / 15);
+  EXPECT_EQ(std::accumulate(second.begin(), second.end(), 0), 100);
+}
+
+struct EncoderTest : ::testing::Test {
+  TempDirEnv tmp;
+};
+
+TEST_F(EncoderTest, WritesLoopingGIF89aWithEveryFrameShownFully) {
+  const std::vector<QImage> frames = moving(30);
+  const auto path = encodeGIF(frames, 1.0 / 15);
+  ASSERT_TRUE(path);
+  const auto gif = readGIF(*path);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->signature, QByteArray("GIF89a"));
+  EXPECT_EQ(gif->screen, QSize(96, 48));
+  EXPECT_EQ(gif->loopCount, 0);
+  ASSERT_EQ(gif->shown.size(), 30u);
+  EXPECT_EQ(gif->delays, frameDelaysCentiseconds(30, 1.0 / 15));
+  EXPECT_EQ(gif->rects[0], QRect(0, 0, 96, 48));
+  for (std::size_t i = 0; i < 30; ++i) {
+    EXPECT_EQ(gif->transparentIndexes[i], -1) << i;
+    EXPECT_EQ(gif->disposals[i], 1) << i;  // do not dispose: later frames build on it
+  }
+}
+
+// Eight flat colours come back exactly; the grey ramp (256 levels over 96 pixels, dithered)
+// within a mean of 3 and at most 24 per channel; the moving square is where the frame says.
+TEST_F(EncoderTest, DecodedFramesStayCloseToTheSource) {
+  for (PaletteMode mode : {PaletteMode::shared, PaletteMode::perFrame}) {
+    const std::vector<QImage> frames = moving(12);
+    const auto path = encodeGIF(frames, 1.0 / 15, std::nullopt, EncodeOptions{mode, true});
+    ASSERT_TRUE(path);
+    const auto gif = readGIF(*path);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(gif->shown.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(mode) << " frame " << i);
+      EXPECT_LE(maxDifference(gif->shown[i], frames[i], QRect(0, 0, 96, 24)), 2);
+      EXPECT_LE(meanDifference(gif->shown[i], frames[i], QRect(0, 24, 96, 12)), 3.0);
+      EXPECT_LE(maxDifference(gif->shown[i], frames[i], QRect(0, 24, 96, 12)), 24);
+      EXPECT_LE(maxDifference(gif->shown[i], frames[i], QRect(0, 36, 96, 12)), 2);
+    }
+  }
+}
+
+// Storing only the changed rectangle is a size optimisation: what a viewer shows is the same.
+TEST_F(EncoderTest, ChangedAreaFramesShowTheSamePicturesAsFullFrames) {
+  const std::vector<QImage> frames = moving(10);
+  const auto cropped = readGIF(*encodeGIF(frames, 1.0 / 15, std::nullopt, EncodeOptions{PaletteMode::shared, true}));
+  const auto full = readGIF(*encodeGIF(frames, 1.0 / 15, std::nullopt, EncodeOptions{PaletteMode::shared, false}));
+  ASSERT_TRUE(cropped && full);
+  ASSERT_EQ(cropped->shown.size(), full->shown.size());
+  for (std::size_t i = 0; i < full->shown.size(); ++i) EXPECT_EQ(cropped->shown[i], full->shown[i]) << i;
+  EXPECT_LT(cropped->rects[5].width() * cropped->rects[5].height(), 96 * 48 / 4);
+  EXPECT_EQ(full->rects[5], QRect(0, 0, 96, 48));
+}
+
+TEST_F(EncoderTest, RepeatedAndOddSizedFramesStillTakeOneFrameEach) {
+  std::vector<QImage> frames = {colourFixture(96, 48, 0), colourFixture(96, 48, 0), colourFixture(40, 30, 1)};
+  const auto gif = readGIF(*encodeGIF(frames, 1.0 / 15));
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->screen, QSize(96, 48));
+  ASSERT_EQ(gif->shown.size(), 3u);
+  EXPECT_EQ(gif->shown[1], gif->shown[0]);
+  // The smaller frame sits at the top-left on black.
+  EXPECT_LE(maxDifference(gif->shown[2], frames[2], QRect(0, 0, 40, 24)), 2);
+  EXPECT_EQ(gif->shown[2].pixel(60, 40), qRgb(0, 0, 0));
+}
+
+TEST_F(EncoderTest, NoFramesGiveNoneAndNoFile) {
+  EXPECT_FALSE(encodeGIF({}, 1.0 / 15));
+  EXPECT_FALSE(encodeGIF({}, 1.0 / 15, tmp.filePath("given.gif")));
+  EXPECT_TRUE(tmp.entries().isEmpty()) << tmp.entries().join(", ").toStdString();
+}
+
+TEST_F(EncoderTest, DefaultNameIsTheUnixTimeInTheTemporaryFolderReadableOnlyByTheUser) {
+  const qint64 before = QDateTime::currentSecsSinceEpoch();
+  const auto path = encodeGIF(moving(2), 1.0 / 15);
+  const qint64 after = QDateTime::currentSecsSinceEpoch();
+  ASSERT_TRUE(path);
+  const QFileInfo info(*path);
+  EXPECT_EQ(info.absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
+  const auto match = QRegularExpression("^rollagram-(\\d+)\\.gif$").match(info.fileName());
+  ASSERT_TRUE(match.hasMatch()) << info.fileName().toStdString();
+  EXPECT_GE(match.captured(1).toLongLong(), before);
+  EXPECT_LE(match.captured(1).toLongLong(), after);
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(*path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Somebody else's symbolic link (or file) at the predictable name is neither followed nor
+// overwritten: the GIF goes to the next free name.
+TEST_F(EncoderTest, TakenDefaultNamesAreSkippedNotFollowedOrOverwritten) {
+  const QString victim = tmp.filePath("victim.txt");
+  {
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("precious");
+  }
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  // The clock may tick during the test: plant at this second and the next.
+  for (qint64 n : {now, now + 1}) {
+    ASSERT_TRUE(QFile::link(victim, tmp.filePath(QStringLiteral("rollagram-%1.gif").arg(n))));
+  }
+  const auto first = encodeGIF(moving(2), 1.0 / 15);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(QRegularExpression("/rollagram-\\d+-1\\.gif$").match(*first).hasMatch()) << first->toStdString();
+
+  // A regular file at the next name is not overwritten either.
+  const auto second = encodeGIF(moving(3), 1.0 / 15);
+  ASSERT_TRUE(second);
+  EXPECT_NE(*second, *first);
+  EXPECT_EQ(readGIF(*first)->shown.size(), 2u);
+  EXPECT_EQ(readGIF(*second)->shown.size(), 3u);
+
+  QFile file(victim);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("precious"));
+  for (qint64 n : {now, now + 1}) {
+    EXPECT_TRUE(QFileInfo(tmp.filePath(QStringLiteral("rollagram-%1.gif").arg(n))).isSymLink());
+  }
+}
+
+TEST(ExclusiveFile, NumbersTheNameUntilOneIsFree) {
+  TempDirEnv tmp;
+  QDir(tmp.path()).mkdir("a.gif");
+  ASSERT_TRUE(QFile::link("/nonexistent/target", tmp.filePath("a-1.gif")));  // dangling link
+  const auto file = createExclusiveFile(tmp.path(), "a", ".gif");
+  ASSERT_TRUE(file);
+  ::close(file->fd);
+  EXPECT_EQ(QFileInfo(file->path).fileName(), "a-2.gif");
+  EXPECT_FALSE(QFileInfo::exists("/nonexistent/target"));
+  EXPECT_FALSE(createExclusiveFile(tmp.filePath("missing-dir"), "a", ".gif"));
+}
+
+TEST_F(EncoderTest, GivenLocationIsReplacedWholeAndNothingElseRemains) {
+  const QString target = tmp.filePath("saved.gif");
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old contents");
+  }
+  const auto path = encodeGIF(moving(4), 1.0 / 15, target);
+  ASSERT_EQ(path, target);
+  EXPECT_EQ(readGIF(target)->shown.size(), 4u);
+  EXPECT_EQ(tmp.entries(), QStringList{"saved.gif"});
+  EXPECT_FALSE(encodeGIF(moving(2), 1.0 / 15, tmp.filePath("no-such-dir/x.gif")));
+}
+
+// A write that fails half-way (here: the file size limit) reports none and leaves no partial
+// file, whether the name was the default or a given location (whose old file survives).
+TEST_F(EncoderTest, FailedWriteLeavesNoPartialFile) {
+  const QString target = tmp.filePath("kept.gif");
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old contents");
+  }
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 2000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::vector<QImage> frames = moving(20, 320, 160);
+  const auto defaultResult = encodeGIF(frames, 1.0 / 15);
+  const auto givenResult = encodeGIF(frames, 1.0 / 15, target);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(defaultResult);
+  EXPECT_FALSE(givenResult);
+  EXPECT_EQ(tmp.entries(), QStringList{"kept.gif"});
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("old contents"));
+}
+
+TEST_F(EncoderTest, MimeDataCarriesTheFileBytesAsImageGif) {
+  const auto path = encodeGIF(moving(3), 1.0 / 15);
+  ASSERT_TRUE(path);
+  QFile file(*path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto data = gifMimeData(*path);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->formats(), QStringList{"image/gif"});
+  EXPECT_EQ(data->data("image/gif"), file.readAll());
+  EXPECT_FALSE(gifMimeData(tmp.filePath("missing.gif")));
+  EXPECT_FALSE(gifMimeData(tmp.path()));
+}
+
+}  // namespace
+}  // namespace rollagram::gif
