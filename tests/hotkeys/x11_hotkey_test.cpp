@@ -57,6 +57,15 @@ class FrontClient {
     }
     XSync(display_, False);
   }
+  // Presses `keys` in order, holds them for `seconds`, releases them in reverse order.
+  void hold(const std::vector<KeySym>& keys, double seconds) {
+    for (KeySym key : keys) XTestFakeKeyEvent(display_, keycode(key), True, CurrentTime);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+      XTestFakeKeyEvent(display_, keycode(*it), False, CurrentTime);
+    XSync(display_, False);
+  }
   // Keysyms of the key presses the window received so far.
   std::vector<KeySym> received() {
     while (XPending(display_) > 0) {
@@ -172,6 +181,22 @@ TEST_F(X11HotkeyTest, NumLockAndCapsLockDoNotStopACombination) {
   front_->type({XK_Control_L, XK_Shift_L}, XK_2);
   ASSERT_TRUE(eventually([&] { return ids_.size() == 2; }));
   EXPECT_EQ(ids_, (std::vector<std::uint32_t>{3, 3}));
+}
+
+TEST_F(X11HotkeyTest, HoldingACombinationIsOnePressHoweverLongTheKeyRepeats) {
+  // Repeats after 50 ms, every 20 ms.
+  ASSERT_TRUE(XkbSetAutoRepeatRate(front_->display(), XkbUseCoreKbd, 50, 20));
+  XAutoRepeatOn(front_->display());
+  front_->hold({XK_a}, 0.4);
+  ASSERT_TRUE(eventually([&] { return front_->received().size() > 3; })) << "the server does not repeat keys";
+
+  ASSERT_TRUE(service().registerHotkey(18, 0x300, 1).ok());
+  front_->hold({XK_Control_L, XK_Shift_L, XK_1}, 0.4);
+  ASSERT_TRUE(eventually([&] { return !ids_.empty(); }));
+  eventually([] { return false; }, 0.2);
+  EXPECT_EQ(ids_.size(), 1u);
+  front_->type({XK_Control_L, XK_Shift_L}, XK_1);  // a new press counts again
+  ASSERT_TRUE(eventually([&] { return ids_.size() == 2; }));
 }
 
 TEST_F(X11HotkeyTest, CombinationGrabbedByAnotherClientIsRefusedWithBadAccess) {

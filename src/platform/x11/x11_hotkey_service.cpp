@@ -7,6 +7,7 @@
 #include "platform/x11/key_map.h"
 
 // X11 headers last: their macros clash with Qt names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -25,11 +26,18 @@ X11HotkeyService::X11HotkeyService(const std::string& displayName, core::Schedul
   connection_ = Connection::open(displayName, &reason);
   if (!connection_) return;
   findNumLockMask();
-  // Key events of the grabs arrive on the root; nothing else is selected.
-  if (QCoreApplication::instance() != nullptr) {
-    notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(connection_->display()), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
-  }
+  // A held key then repeats as presses without releases in between, so repeats can be told
+  // from new presses: one press of a hotkey is one delivery, however long it is held.
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(connection_->display(), True, &supported);
+  watchSocket();
+}
+
+void X11HotkeyService::watchSocket() {
+  // Key events of the grabs arrive on this connection; nothing else is selected.
+  if (notifier_ || QCoreApplication::instance() == nullptr) return;
+  notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(connection_->display()), QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
 }
 
 X11HotkeyService::~X11HotkeyService() {
@@ -74,6 +82,7 @@ HotkeyService::Result X11HotkeyService::registerHotkey(std::uint32_t keyCode, st
   const unsigned long keysym = keyCode <= 0xFFFF ? keysymForMacKeyCode(static_cast<std::uint16_t>(keyCode)) : 0;
   const KeyCode keycode = keysym != 0 ? XKeysymToKeycode(display, keysym) : 0;
   if (keycode == 0) return {kNoSuchKey, 0};
+  watchSocket();  // in case the service was made before the application object
   const Grab grab{keycode, xModifiers(modifiers), id};
   for (const auto& [handle, held] : shared_->grabs) {
     if (held.keycode == grab.keycode && held.modifiers == grab.modifiers) return {kAlreadyRegistered, 0};
@@ -134,10 +143,16 @@ void X11HotkeyService::readEvents() {
       XRefreshKeyboardMapping(&event.xmapping);
       continue;
     }
+    if (event.type == KeyRelease) {
+      held_.erase(event.xkey.keycode);
+      continue;
+    }
     if (event.type != KeyPress) continue;
     const unsigned int pressed = event.xkey.state & kModifierBits & ~(LockMask | numLockMask_);
     for (const auto& [handle, grab] : shared_->grabs) {
       if (grab.keycode != event.xkey.keycode || grab.modifiers != pressed) continue;
+      // The grab gets the key's release too, so a key still held here is repeating.
+      if (!held_.insert(grab.keycode).second) break;
       // Looked up again on delivery: an unregister in between takes the press back.
       scheduler_.post([weak = std::weak_ptr<Shared>(shared_), handle = handle, id = grab.id] {
         const auto shared = weak.lock();
@@ -145,6 +160,7 @@ void X11HotkeyService::readEvents() {
         const Callback callback = shared->callback;  // the callback may replace itself
         callback(id);
       });
+      break;  // one registration per combination
     }
   }
   // A lost server leaves the socket readable for good; stop watching it.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/scheduler.h"
@@ -45,12 +46,14 @@ class X11HotkeyService final : public HotkeyService {
   void readEvents();
   void ungrab(const Grab& grab);
   void findNumLockMask();
+  void watchSocket();
 
   core::Scheduler& scheduler_;
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<QSocketNotifier> notifier_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   unsigned int numLockMask_ = 0;
+  std::set<unsigned int> held_;  // keycodes pressed and not yet released
   Handle nextHandle_ = 1;
 };
 
