@@ -2,18 +2,14 @@
 
 #include <QGuiApplication>
 
+#include "app/app_commands.h"
 #include "app/capture_command.h"
 #include "app/demo_command.h"
 #include "app/stitch_command.h"
+#include "app/tray_app.h"
+#include "ocr/ocr_command.h"
 
 namespace rollagram::app {
-
-namespace {
-
-constexpr const char* kForwardedFlows[] = {"scrolling", "region", "ocr",   "repeat",
-                                           "window",    "gif",    "guide", "preferences"};
-
-}  // namespace
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> list = [] {
@@ -26,8 +22,8 @@ const std::vector<Command>& commands() {
         {QStringLiteral("stitch"),
          QStringLiteral("stitch [--positions Y0,Y1,...] [--scale S] [--viewport-height H] -o OUT FRAME..."),
          [](CommandContext& c) { return runStitchCommand(c.args, c.out, c.err); }});
-    result.push_back(
-        {QStringLiteral("ocr"), QStringLiteral("ocr FILE|--region X,Y,W,H [--engine tesseract|ocrspace]"), nullptr});
+    result.push_back({QStringLiteral("ocr"), QStringLiteral("ocr FILE|--region X,Y,W,H [--engine tesseract|ocrspace]"),
+                      [](CommandContext& c) { return ocr::runOcrCommand(c.args, c.out, c.err); }});
     result.push_back({QStringLiteral("demo"),
                       QStringLiteral("demo [-o FILE]       the built-in scrolling capture on a private display"),
                       [](CommandContext& c) { return runDemoCommand(c.args, c.out, c.err); }});
@@ -65,10 +61,7 @@ int runCommandLine(int argc, char** argv, QTextStream& out, QTextStream& err) {
   QStringList words;
   for (int i = 1; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
 
-  if (words.isEmpty()) {
-    err << "rollagram: the tray application is not in this build yet; see rollagram --help\n";
-    return exitFailure;
-  }
+  if (words.isEmpty()) return runTrayApplication(argc, argv, words, out, err);
   const QString first = words.first();
   if (first == QLatin1String("-h") || first == QLatin1String("--help") || first == QLatin1String("help")) {
     out << helpText();
@@ -78,6 +71,8 @@ int runCommandLine(int argc, char** argv, QTextStream& out, QTextStream& err) {
     out << versionText() << "\n";
     return exitSuccess;
   }
+  // A flow name alone ("ocr") goes to the tray application; with arguments it is a command.
+  if (isTrayRequest(words)) return runTrayApplication(argc, argv, words, out, err);
   for (const Command& command : commands()) {
     if (command.name != first) continue;
     if (!command.run) {
@@ -86,12 +81,6 @@ int runCommandLine(int argc, char** argv, QTextStream& out, QTextStream& err) {
     }
     CommandContext context{words.mid(1), out, err};
     return command.run(context);
-  }
-  for (const char* flow : kForwardedFlows) {
-    if (first == QLatin1String(flow) || first.startsWith(QLatin1String("rollagram://"))) {
-      err << "rollagram: the tray application is not in this build yet\n";
-      return exitFailure;
-    }
   }
   err << "rollagram: unknown command '" << first << "'; see rollagram --help\n";
   return exitBadArguments;

@@ -95,7 +95,15 @@ std::optional<platform::PlatformError> CaptureSession::startCapture(const QRectF
       [self = weak()](const platform::PlatformError& e) {
         if (auto session = self.lock()) session->onStreamError(e);
       });
-  if (error) return error;
+  if (error) {
+    // Nothing runs: leave the session ready for the next capture instead of "capturing" for ever.
+    isCapturing_ = false;
+    pendingCapture_ = false;
+    velocityTimer_.cancel();
+    velocityTimer_ = {};
+    scrollTracker_.stopTracking();
+    return error;
+  }
   if (autoScroll) startAutoScroll();
   return std::nullopt;
 }

@@ -47,7 +47,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   static constexpr double autoScrollTimeLimitSeconds = 120.0;
 
   // Region in points, origin at the bottom-left of the screen. Returns the stream's error when
-  // it could not start; the session then stays capturing until stop().
+  // it could not start; the session is then idle again and ready for the next start.
   std::optional<platform::PlatformError> startCapture(const QRectF& region);
   void stop();
   // Frame entry of the stream (main queue); auto-scroll also re-feeds the latest frame here.

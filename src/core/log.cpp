@@ -42,6 +42,10 @@ void Log::system(std::string_view line) { write(Sink::system, line); }
 
 void Log::out(std::string_view line) { write(Sink::standardOutput, line); }
 
+void Log::system(const QString& line) { write(Sink::system, line.toStdString()); }
+
+void Log::out(const QString& line) { write(Sink::standardOutput, line.toStdString()); }
+
 void Log::write(Sink sink, std::string_view line) {
   const std::string text(line);
   std::lock_guard lock(logMutex());

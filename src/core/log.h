@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,11 @@ class Log {
   };
 
   static void system(std::string_view line);
+  static void system(const char* line) { system(std::string_view(line)); }
+  static void system(const QString& line);
   static void out(std::string_view line);
+  static void out(const char* line) { out(std::string_view(line)); }
+  static void out(const QString& line);
   static void write(Sink sink, std::string_view line);
 
   // Records every line written while it lives (tests assert exact formats through it).

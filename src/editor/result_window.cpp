@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -26,6 +25,7 @@
 #include "editor/output.h"
 #include "editor/result_geometry.h"
 #include "editor/result_image_view.h"
+#include "editor/save_dialog.h"
 #include "editor/text_prompt.h"
 
 namespace rollagram::editor {
@@ -295,21 +295,7 @@ void ResultWindow::saveResult() {
   if (savePrompt) {
     target = savePrompt();
   } else {
-    QFileDialog dialog(this, core::L("save.title"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    const QStringList filters{QStringLiteral("PNG (*.png)"), QStringLiteral("JPG (*.jpg *.jpeg)"),
-                              QStringLiteral("PDF (*.pdf)")};
-    dialog.setNameFilters(filters);
-    const auto initial = core::Settings::shared().defaultFormat();
-    dialog.selectNameFilter(filters[int(initial)]);
-    dialog.setDefaultSuffix(formatExtension(initial));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
-      dialog.setDefaultSuffix(formatExtension(core::ImageFormat(std::max(0, int(filters.indexOf(filter))))));
-    });
-    dialog.selectFile(proposedFileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const int index = int(filters.indexOf(dialog.selectedNameFilter()));
-    target = std::pair{dialog.selectedFiles().first(), core::ImageFormat(std::max(0, index))};
+    target = askImageSaveTarget(this);
   }
   if (!target) return;
   // A failed write keeps the window, so the edited image is not lost with it.

@@ -39,12 +39,12 @@ void makeOverlayWindow(QWidget* widget, bool composited) {
   widget->setAutoFillBackground(false);
 }
 
-void setTransparentForInput(QWidget* widget) {
-  widget->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+void setTransparentForInput(QWidget* widget, bool transparent) {
+  widget->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
   if (QWindow* window = widget->windowHandle()) {
-    window->setFlag(Qt::WindowTransparentForInput, true);
+    window->setFlag(Qt::WindowTransparentForInput, transparent);
   } else {
-    widget->setWindowFlag(Qt::WindowTransparentForInput, true);
+    widget->setWindowFlag(Qt::WindowTransparentForInput, transparent);
   }
 }
 

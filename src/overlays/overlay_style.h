@@ -27,6 +27,6 @@ bool canBeSeeThrough(platform::WindowSystem& windowSystem);
 void makeOverlayWindow(QWidget* widget, bool composited);
 
 // Lets every pointer event through the window (the window system delivers them to what is below).
-void setTransparentForInput(QWidget* widget);
+void setTransparentForInput(QWidget* widget, bool transparent = true);
 
 }  // namespace rollagram::overlays

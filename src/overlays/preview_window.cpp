@@ -90,4 +90,8 @@ void PreviewWindow::update(const QImage& image) {
   label_->setText(core::L("preview.recording").replace(QStringLiteral("%d"), QString::number(frameCount_)));
 }
 
+void PreviewWindow::setLabelText(const QString& text) {
+  if (label_) label_->setText(text);
+}
+
 }  // namespace rollagram::overlays

@@ -28,6 +28,9 @@ class PreviewWindow {
   // Counts the image and redraws the preview for images 1, 2, 3, 6, 9, …
   void update(const QImage& image);
 
+  // Replaces the status line (for example while the result is stitched).
+  void setLabelText(const QString& text);
+
   int frameCount() const { return frameCount_; }
   QString labelText() const;
   // The last drawn preview image (at most 480 pixels on a side).

@@ -57,6 +57,25 @@ void SelectionOverlay::showFrame(QRectF rect) {
   if (view_) view_->showFrame(rect);
 }
 
+void SelectionOverlay::setIgnoresMouseEvents(bool ignores) {
+  if (view_) setTransparentForInput(view_.data(), ignores);
+}
+
+void SelectionOverlay::orderOut() {
+  if (!view_) return;
+  view_->releaseKeyboard();
+  view_->hide();
+}
+
+void SelectionOverlay::orderFront() {
+  if (!view_) return;
+  view_->show();
+  view_->raise();
+  view_->activateWindow();
+  view_->setFocus(Qt::OtherFocusReason);
+  if (!view_->isFrameMode()) view_->grabKeyboard();
+}
+
 void SelectionOverlay::close() {
   if (!view_) return;
   SelectionView* view = view_.data();

@@ -32,6 +32,11 @@ class SelectionOverlay {
   // Covers `screen` (top-left pixels, as the window system lists it) and takes the keyboard.
   void show(const platform::DisplayInfo& screen);
   void showFrame(QRectF rect);
+  // Lets mouse events pass through the window to what is below it, or takes them again.
+  void setIgnoresMouseEvents(bool ignores);
+  // Takes the window off the screen while a dialog is in front, and brings it back.
+  void orderOut();
+  void orderFront();
   // Hides the window; it is deleted once control is back in the event loop, so closing from
   // inside a callback is safe.
   void close();

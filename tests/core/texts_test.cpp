@@ -10,7 +10,8 @@ namespace {
 
 TEST(TextsTest, BuiltInEnglishTableHasEveryTextExactly) {
   const auto english = TextTable::builtInEnglish();
-  EXPECT_EQ(english.size(), 108);
+  // 108 texts of the interface and the three explanations of missing X facilities.
+  EXPECT_EQ(english.size(), 111);
   const std::pair<const char*, const char*> samples[] = {
       {"menu.startCapture", "Start Scrolling Capture"},
       {"menu.stitching", "Stitching…"},

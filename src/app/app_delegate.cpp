@@ -1,0 +1,210 @@
+#include "app/app_delegate.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include "app/info_windows.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "editor/quick_access_panel.h"
+#include "editor/result_window.h"
+#include "gif/gif_recorder.h"
+#include "hotkeys/global_hotkey_manager.h"
+#include "overlays/countdown_overlay.h"
+#include "overlays/preview_window.h"
+#include "overlays/recording_overlay.h"
+#include "overlays/selection_overlay.h"
+#include "overlays/selection_view.h"
+#include "overlays/window_picker_overlay.h"
+#include "overlays/window_picker_view.h"
+
+namespace rollagram::app {
+
+AppDelegate::AppDelegate(platform::Platform& platform, core::Scheduler& scheduler, UserDialogs& dialogs,
+                         QObject* parent)
+    : QObject(parent),
+      platform_(platform),
+      scheduler_(scheduler),
+      dialogs_(dialogs),
+      permissions_(platform.permissions(), dialogs) {
+  captureService_ = std::make_unique<capture::ScreenCaptureService>(platform_, scheduler_);
+  captureSession_ = capture::CaptureSession::create(platform_, scheduler_, *captureService_);
+  singleShot_ = std::make_unique<capture::SingleShotCapture>(platform_, scheduler_);
+  topInjector_ = std::make_unique<capture::ScrollInjector>(platform_, scheduler_);
+  hotkeyManager_ = std::make_unique<hotkeys::GlobalHotkeyManager>(platform_.hotkeyService());
+  captureSession_->onPreviewUpdate = [this, alive = alive()](const QImage& image) {
+    if (alive.lock() && previewWindow_) previewWindow_->update(image);
+  };
+}
+
+AppDelegate::~AppDelegate() {
+  *alive_ = false;
+  alive_.reset();
+  captureSession_->onPreviewUpdate = nullptr;
+  captureSession_->onCaptureComplete = nullptr;
+  captureSession_->onStitchComplete = nullptr;
+  captureSession_->onOverlayMousePassthrough = nullptr;
+  captureSession_->onStatusText = nullptr;
+  captureSession_->stop();
+  gifRecorder_.reset();
+  if (quickAccessPanel_) delete quickAccessPanel_.data();
+  if (resultWindow_) delete resultWindow_.data();
+  if (guideWindow_) delete guideWindow_.data();
+  if (aboutWindow_) delete aboutWindow_.data();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  core::Settings::shared().migrateDefaultFormat();
+  buildStatusMenu();
+  refreshPermissionWarning();
+  if (auto* app = qobject_cast<QGuiApplication*>(QGuiApplication::instance())) {
+    connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+      if (state == Qt::ApplicationActive) refreshPermissionWarning();
+    });
+  }
+  if (!core::Settings::shared().hasSeenGuide()) showGuide(true);
+
+  const auto weakly = [this](void (AppDelegate::*action)()) {
+    return [this, alive = alive(), action] {
+      if (alive.lock()) (this->*action)();
+    };
+  };
+  using hotkeys::GlobalHotkeyManager;
+  using hotkeys::HotkeySlot;
+  GlobalHotkeyManager& manager = *hotkeyManager_;
+  manager.registerHotkey(HotkeySlot::scrolling, GlobalHotkeyManager::config(HotkeySlot::scrolling),
+                         weakly(&AppDelegate::toggleCapture));
+  manager.registerHotkey(HotkeySlot::region, GlobalHotkeyManager::config(HotkeySlot::region),
+                         weakly(&AppDelegate::toggleSingleCapture));
+  manager.registerHotkey(HotkeySlot::ocr, GlobalHotkeyManager::config(HotkeySlot::ocr),
+                         weakly(&AppDelegate::startOCRCapture));
+  manager.registerHotkey(HotkeySlot::repeatCapture, GlobalHotkeyManager::config(HotkeySlot::repeatCapture),
+                         weakly(&AppDelegate::repeatLastCapture));
+  manager.registerHotkey(HotkeySlot::windowCapture, GlobalHotkeyManager::config(HotkeySlot::windowCapture),
+                         weakly(&AppDelegate::toggleWindowCapture));
+  manager.onEscape = weakly(&AppDelegate::handleEscape);
+}
+
+void AppDelegate::applicationWillTerminate() { hotkeyManager_->unregisterAll(); }
+
+void AppDelegate::quit() {
+  applicationWillTerminate();
+  if (onQuit) onQuit();
+}
+
+void AppDelegate::handleCommand(AppCommand command) {
+  switch (command) {
+    case AppCommand::scrolling:
+      toggleCapture();
+      break;
+    case AppCommand::region:
+      toggleSingleCapture();
+      break;
+    case AppCommand::ocr:
+      startOCRCapture();
+      break;
+    case AppCommand::repeat:
+      repeatLastCapture();
+      break;
+    case AppCommand::window:
+      toggleWindowCapture();
+      break;
+    case AppCommand::gif:
+      menuGIFRecord();
+      break;
+    case AppCommand::guide:
+      showGuideMenu();
+      break;
+    case AppCommand::preferences:
+      showPreferences();
+      break;
+    case AppCommand::show:
+      popUpStatusMenu();
+      break;
+  }
+}
+
+void AppDelegate::openURLs(const QStringList& urls) {
+  if (urls.isEmpty()) return;
+  const auto command = commandForUrl(urls.first());
+  if (command) handleCommand(*command);
+}
+
+void AppDelegate::showPreferences() {
+  if (!preferencesFactory) return;
+  static QPointer<QWidget> window;
+  if (!window) window = preferencesFactory();
+  if (!window) return;
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+QWidget* AppDelegate::guideWindow() const { return guideWindow_.data(); }
+
+QWidget* AppDelegate::aboutWindow() const { return aboutWindow_.data(); }
+
+void AppDelegate::showGuideMenu() { showGuide(false); }
+
+void AppDelegate::showGuide(bool atStartup) {
+  if (atStartup) core::Settings::shared().setBool(core::SettingsKey::hasSeenGuide, true);
+  if (guideWindow_) guideWindow_->close();
+  auto* window = new GuideWindow(atStartup);
+  window->onDontShowChanged = [this, alive = alive()](bool checked) {
+    if (alive.lock()) dontShowChanged(checked);
+  };
+  window->onClose = [this, alive = alive()] {
+    if (alive.lock()) closeGuide();
+  };
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    window->move(screen->availableGeometry().center() - window->rect().center());
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+  guideWindow_ = window;
+}
+
+void AppDelegate::closeGuide() {
+  if (guideWindow_) guideWindow_->close();
+  guideWindow_.clear();
+}
+
+void AppDelegate::dontShowChanged(bool checked) {
+  core::Settings::shared().setBool(core::SettingsKey::hasSeenGuide, checked);
+}
+
+void AppDelegate::showAbout() {
+  if (aboutWindow_) {
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+    return;
+  }
+  const QString version =
+      QGuiApplication::applicationVersion().isEmpty() ? QStringLiteral("?") : QGuiApplication::applicationVersion();
+  auto* window = new AboutWindow(version, QStringLiteral(ROLLAGRAM_BUILD));
+  window->onClose = [this, alive = alive()] {
+    if (alive.lock()) closeAbout();
+  };
+  aboutWindow_ = window;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    window->move(screen->availableGeometry().center() - window->rect().center());
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void AppDelegate::closeAbout() {
+  if (!aboutWindow_) return;
+  aboutWindow_->hide();
+  aboutWindow_->deleteLater();
+  aboutWindow_.clear();
+}
+
+}  // namespace rollagram::app

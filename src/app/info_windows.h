@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+
+namespace rollagram::app {
+
+// The welcome window: the four steps of a capture, "Don't show again", "Get Started".
+class GuideWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GuideWindow(bool dontShowChecked, QWidget* parent = nullptr);
+  QCheckBox* dontShowBox() const { return dontShow_; }
+  std::function<void(bool)> onDontShowChanged;
+  std::function<void()> onClose;
+
+ private:
+  QCheckBox* dontShow_ = nullptr;
+};
+
+// Name, version and what the program does.
+class AboutWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AboutWindow(const QString& version, const QString& build, QWidget* parent = nullptr);
+  std::function<void()> onClose;
+};
+
+}  // namespace rollagram::app

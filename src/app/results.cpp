@@ -1,0 +1,146 @@
+// Where one-image and scrolling results go: the quick access panel, the result window, the
+// save flow, and the text of an OCR capture.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/app_delegate.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/texts.h"
+#include "editor/output.h"
+#include "editor/pin_window.h"
+#include "editor/quick_access_panel.h"
+#include "editor/result_window.h"
+#include "ocr/text_delivery.h"
+#include "overlays/preview_window.h"
+#include "overlays/selection_overlay.h"
+#include "overlays/selection_view.h"
+#include "overlays/window_picker_view.h"
+
+namespace rollagram::app {
+
+editor::QuickAccessPanel* AppDelegate::quickAccessPanel() const { return quickAccessPanel_.data(); }
+
+editor::ResultWindow* AppDelegate::resultWindow() const { return resultWindow_.data(); }
+
+void AppDelegate::showAlert(AlertStyle style, const QString& message, const QString& informativeText) {
+  Alert alert;
+  alert.style = style;
+  alert.message = message;
+  alert.informativeText = informativeText;
+  alert.buttons = {core::L("about.ok")};
+  dialogs_.runAlert(alert);
+}
+
+void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
+  if (quickAccessPanel_) {
+    quickAccessPanel_->hide();
+    quickAccessPanel_->deleteLater();
+  }
+  auto* panel = new editor::QuickAccessPanel(image);
+  panel->setAttribute(Qt::WA_DeleteOnClose, false);
+  QPointer<editor::QuickAccessPanel> weakPanel(panel);
+  // Orders the panel out and forgets it, if it is still the current one.
+  auto orderOut = [this, alive = alive(), weakPanel] {
+    if (!weakPanel) return;
+    weakPanel->hide();
+    weakPanel->deleteLater();
+    if (alive.lock() && quickAccessPanel_ == weakPanel) quickAccessPanel_.clear();
+  };
+  panel->onCopy = [image, orderOut] {
+    editor::copyImageToClipboard(image, QGuiApplication::clipboard());
+    orderOut();
+  };
+  panel->onSave = [this, alive = alive(), image, orderOut] {
+    orderOut();
+    if (!alive.lock()) return;
+    setOneImageResult(image);
+    saveImage(image);
+  };
+  panel->onEdit = [this, alive = alive(), image, orderOut] {
+    orderOut();
+    if (!alive.lock()) return;
+    setOneImageResult(image);
+    showResultWindow();
+  };
+  panel->onPin = [image, orderOut] {
+    editor::PinWindow::pinImage(image);
+    orderOut();
+  };
+  panel->onDismiss = [this, alive = alive(), weakPanel] {
+    if (alive.lock() && quickAccessPanel_ == weakPanel) quickAccessPanel_.clear();
+    if (weakPanel) weakPanel->deleteLater();
+  };
+  panel->showAt(point);
+  quickAccessPanel_ = panel;
+}
+
+void AppDelegate::saveImage(const QImage& image) {
+  const auto target = dialogs_.askSaveImage();
+  if (!target) return;
+  editor::writeImageFile(image, target->first, target->second);
+  closeResultWindow();
+}
+
+void AppDelegate::showResultWindow() {
+  const auto& result = captureSession_->lastResult();
+  if (!result) return;
+  const QImage image = result->image;
+  closePreviewWindow();
+  if (resultWindow_) {
+    // Replaced, not closed: the new window starts its own editing state.
+    resultWindow_->hide();
+    resultWindow_->deleteLater();
+    resultWindow_.clear();
+  }
+  std::optional<QRectF> visibleFrame;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) visibleFrame = QRectF(screen->availableGeometry());
+  auto* window = new editor::ResultWindow(editor_, image, visibleFrame);
+  window->onPin = [](const QImage& pinned) { editor::PinWindow::pinImage(pinned); };
+  window->savePrompt = [this, alive = alive()]() -> std::optional<std::pair<QString, core::ImageFormat>> {
+    if (!alive.lock()) return std::nullopt;
+    return dialogs_.askSaveImage();
+  };
+  if (onResultShown) onResultShown(image, result->inputFrameCount);
+  if (visibleFrame) window->move(visibleFrame->center().toPoint() - window->rect().center());
+  window->show();
+  window->raise();
+  window->activateWindow();
+  resultWindow_ = window;
+}
+
+void AppDelegate::closeResultWindow() {
+  if (resultWindow_) resultWindow_->close();
+}
+
+void AppDelegate::runOCRCapture(QRectF rect) {
+  closeSelectionOverlay();
+  singleShot_->captureRegion(rect, [this, alive = alive(), rect](capture::CaptureOutcome outcome) {
+    if (!alive.lock()) return;
+    if (!outcome.ok()) {
+      core::Log::system(QStringLiteral("[rollagram] ocr capture failed: %1").arg(rectDescription(rect)));
+      return;
+    }
+    const Recognizer& recognize = ocr::usesOCRSpace() ? recognizeOnline : recognizeOnDevice;
+    if (!recognize) {
+      showOCRResultAlert(false);
+      return;
+    }
+    recognize(outcome.image, [this, alive](std::optional<QString> text) {
+      if (!alive.lock()) return;
+      ocr::deliverRecognizedText(
+          text, [this](bool found) { showOCRResultAlert(found); }, QGuiApplication::clipboard());
+    });
+  });
+}
+
+void AppDelegate::showOCRResultAlert(bool found) {
+  Alert alert;
+  alert.style = AlertStyle::warning;
+  alert.message = core::L(found ? "ocr.copied" : "ocr.notFound");
+  alert.informativeText = core::L(found ? "ocr.copiedDesc" : "ocr.notFoundDesc");
+  alert.buttons = {core::L("about.ok")};
+  dialogs_.runAlert(alert);
+}
+
+}  // namespace rollagram::app
