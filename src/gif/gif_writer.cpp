@@ -5,7 +5,6 @@
 
 #include <QRect>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace rollagram::gif {
@@ -29,9 +28,10 @@ struct MapDeleter {
 };
 using ColorMap = std::unique_ptr<ColorMapObject, MapDeleter>;
 
-// GIF colour tables hold a power of two of entries; the unused tail is black.
+// GIF colour tables hold a power of two of entries; the unused tail is black. One entry past the
+// palette is always there, for the transparent index.
 ColorMap colorMap(const std::vector<PaletteColor>& palette) {
-  const int bits = std::max(1, GifBitSize(static_cast<int>(palette.size())));
+  const int bits = std::max(1, GifBitSize(static_cast<int>(palette.size()) + 1));
   std::vector<GifColorType> colors(static_cast<std::size_t>(1) << bits, GifColorType{0, 0, 0});
   for (std::size_t i = 0; i < palette.size(); ++i) colors[i] = GifColorType{palette[i].r, palette[i].g, palette[i].b};
   return ColorMap(GifMakeMapObject(static_cast<int>(colors.size()), colors.data()));
@@ -45,12 +45,12 @@ bool putLoopForever(GifFileType* gif) {
          EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
-bool putFrameControl(GifFileType* gif, int delayCentiseconds) {
+bool putFrameControl(GifFileType* gif, int delayCentiseconds, int transparentIndex) {
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = std::clamp(delayCentiseconds, 0, 0xffff);
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = transparentIndex;
   GifByteType bytes[4];
   const size_t length = EGifGCBToExtension(&control, bytes);
   return EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), bytes) == GIF_OK;
@@ -95,13 +95,20 @@ bool writeFrames(GifFileType* gif, const IndexedAnimation& animation, const std:
       localMap = colorMap(frame.palette);
       if (!localMap) return false;
     }
-    if (!putFrameControl(gif, i < delays.size() ? delays[i] : 0)) return false;
+    // Inside the changed area, pixels that keep their colour are transparent: the frame below
+    // shows the same colour there, and long runs of one index compress far better.
+    const bool seeThrough = i > 0 && onlyChangedArea && frame.palette.size() < 256;
+    const int transparent = seeThrough ? static_cast<int>(frame.palette.size()) : NO_TRANSPARENT_COLOR;
+    if (!putFrameControl(gif, i < delays.size() ? delays[i] : 0, transparent)) return false;
     if (EGifPutImageDesc(gif, area.x(), area.y(), area.width(), area.height(), false, localMap.get()) != GIF_OK) {
       return false;
     }
     for (int y = area.top(); y <= area.bottom(); ++y) {
-      const std::uint8_t* indexes = frame.indexes.data() + static_cast<std::size_t>(y) * width + area.x();
-      std::memcpy(line.data(), indexes, static_cast<std::size_t>(area.width()));
+      const std::size_t start = static_cast<std::size_t>(y) * width + area.x();
+      for (int x = 0; x < area.width(); ++x) {
+        const std::uint8_t index = frame.indexes[start + x];
+        line[x] = seeThrough && shown[start + x] == frame.palette[index] ? transparent : index;
+      }
       if (EGifPutLine(gif, line.data(), area.width()) != GIF_OK) return false;
     }
     for (std::size_t p = 0; p < shown.size(); ++p) shown[p] = frame.palette[frame.indexes[p]];

@@ -87,6 +87,8 @@ std::optional<IndexedAnimation> indexFrames(const std::vector<QImage>& input, Pa
 
   Attr attr(liq_attr_create());
   if (!attr) return std::nullopt;
+  // One index stays free for the transparent pixels of later frames.
+  liq_set_max_colors(attr.get(), 255);
   animation.frames.resize(frames.size());
 
   if (mode == PaletteMode::perFrame) {

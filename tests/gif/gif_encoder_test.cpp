@@ -101,11 +101,11 @@ TEST_F(EncoderTest, WritesLoopingGIF89aWithEveryFrameShownFully) {
   EXPECT_EQ(gif->loopCount, 0);
   ASSERT_EQ(gif->shown.size(), 30u);
   EXPECT_EQ(gif->delays, frameDelaysCentiseconds(30, 1.0 / 15));
+  // The first frame covers the canvas opaquely; later frames are drawn over it and never
+  // cleared, so a see-through pixel shows the colour the frame itself has there.
   EXPECT_EQ(gif->rects[0], QRect(0, 0, 96, 48));
-  for (std::size_t i = 0; i < 30; ++i) {
-    EXPECT_EQ(gif->transparentIndexes[i], -1) << i;
-    EXPECT_EQ(gif->disposals[i], 1) << i;  // do not dispose: later frames build on it
-  }
+  EXPECT_EQ(gif->transparentIndexes[0], -1);
+  for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(gif->disposals[i], 1) << i;
 }
 
 // Eight flat colours come back exactly; the grey ramp (256 levels over 96 pixels, dithered)
@@ -128,7 +128,8 @@ TEST_F(EncoderTest, DecodedFramesStayCloseToTheSource) {
   }
 }
 
-// Storing only the changed rectangle is a size optimisation: what a viewer shows is the same.
+// Storing only the changed rectangle, with unchanged pixels in it see-through, is a size
+// optimisation: what a viewer shows is the same as with opaque full frames.
 TEST_F(EncoderTest, ChangedAreaFramesShowTheSamePicturesAsFullFrames) {
   const std::vector<QImage> frames = moving(10);
   const auto cropped = readGIF(*encodeGIF(frames, 1.0 / 15, std::nullopt, EncodeOptions{PaletteMode::shared, true}));
@@ -138,6 +139,8 @@ TEST_F(EncoderTest, ChangedAreaFramesShowTheSamePicturesAsFullFrames) {
   for (std::size_t i = 0; i < full->shown.size(); ++i) EXPECT_EQ(cropped->shown[i], full->shown[i]) << i;
   EXPECT_LT(cropped->rects[5].width() * cropped->rects[5].height(), 96 * 48 / 4);
   EXPECT_EQ(full->rects[5], QRect(0, 0, 96, 48));
+  EXPECT_EQ(full->transparentIndexes[5], -1);
+  EXPECT_NE(cropped->transparentIndexes[5], -1);
 }
 
 TEST_F(EncoderTest, RepeatedAndOddSizedFramesStillTakeOneFrameEach) {

@@ -1,0 +1,102 @@
+// Encoding a 15-second recording (225 frames of 480×270 screen-like content): wall time per
+// encode, and as counters the file size and the SSIM of the decoded frames against the source.
+// BM_FfmpegTwoPassPalette runs the same frames through ffmpeg (palettegen, then paletteuse)
+// when ffmpeg is on the PATH, for comparison only.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "gif/gif_encoder.h"
+#include "gif/gif_reader.h"
+#include "screen_content.h"
+#include "ssim.h"
+
+namespace {
+
+using rollagram::bench::screenRecording;
+using rollagram::bench::sequenceSSIM;
+using rollagram::gif::EncodeOptions;
+using rollagram::gif::PaletteMode;
+
+constexpr int kFrames = 225;
+constexpr double kFrameSeconds = 1.0 / 15;
+
+const std::vector<QImage>& recording() {
+  static const std::vector<QImage> frames = screenRecording(kFrames);
+  return frames;
+}
+
+void reportFile(benchmark::State& state, const QString& path) {
+  state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+  const auto gif = rollagram::testing::readGIF(path);
+  if (!gif) {
+    state.SkipWithError("the GIF does not decode");
+    return;
+  }
+  const auto quality = sequenceSSIM(recording(), kFrameSeconds, gif->shown, gif->delays);
+  state.counters["frames"] = static_cast<double>(gif->shown.size());
+  state.counters["ssim"] = quality.mean;
+  state.counters["ssim_min"] = quality.min;
+  int total = 0;
+  for (int delay : gif->delays) total += delay;
+  state.counters["duration_cs"] = total;
+}
+
+void BM_EncodeGIF(benchmark::State& state) {
+  const EncodeOptions options{state.range(0) == 0 ? PaletteMode::shared : PaletteMode::perFrame, state.range(1) != 0};
+  state.SetLabel(std::string(options.palette == PaletteMode::shared ? "shared palette" : "palette per frame") +
+                 (options.onlyChangedArea ? ", changed area" : ", full frames"));
+  QTemporaryDir dir;
+  const QString path = dir.filePath("out.gif");
+  const std::vector<QImage>& frames = recording();
+  for (auto _ : state) {
+    if (!rollagram::gif::encodeGIF(frames, kFrameSeconds, path, options)) state.SkipWithError("encoding failed");
+  }
+  reportFile(state, path);
+}
+BENCHMARK(BM_EncodeGIF)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"perFrame", "changedArea"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+bool run(const QStringList& arguments) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+  return ffmpeg.waitForFinished(600000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+void BM_FfmpegTwoPassPalette(benchmark::State& state) {
+  QTemporaryDir dir;
+  const std::vector<QImage>& frames = recording();
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i].save(dir.filePath(QString::asprintf("f%03zu.png", i)));
+  const QString input = dir.filePath("f%03d.png"), palette = dir.filePath("palette.png"), out = dir.filePath("out.gif");
+  for (auto _ : state) {
+    const bool ok = run({"-v", "error", "-y", "-framerate", "15", "-i", input, "-vf", "palettegen", palette}) &&
+                    run({"-v", "error", "-y", "-framerate", "15", "-i", input, "-i", palette, "-lavfi", "paletteuse",
+                         "-loop", "0", out});
+    if (!ok) {
+      state.SkipWithError("ffmpeg is not installed or failed");
+      return;
+    }
+  }
+  reportFile(state, out);
+}
+BENCHMARK(BM_FfmpegTwoPassPalette)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
