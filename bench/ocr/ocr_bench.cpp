@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ocr/screen_text.h"
 #include "ocr/tesseract_engine.h"
@@ -29,6 +30,30 @@ void recognizeScreenshot(benchmark::State& state, Theme theme, EngineOptions opt
   state.counters["CER"] = cer;
 }
 
+// Three lines at each of 10, 11, 12 and 13 px, one image per size: the sizes of menus, status bars
+// and dense editors, where the preparation matters most. CER over all of them together.
+void recognizeSmallText(benchmark::State& state, Theme theme, EngineOptions options) {
+  const QStringList lines{QStringLiteral("The quick brown fox jumps over the lazy dog."),
+                          QStringLiteral("Invoice 2024-07: total $1,234.56 (paid by card)"),
+                          QStringLiteral("Open Settings > Network and choose Wi-Fi.")};
+  std::vector<rollagram::ocr::testing::ScreenText> screens;
+  for (int pixelSize : {10, 11, 12, 13})
+    screens.push_back(rollagram::ocr::testing::renderLines(lines, pixelSize, theme));
+  rollagram::ocr::recognizeLines(screens.front().image, options);
+  double cer = 0;
+  for (auto _ : state) {
+    QString expected;
+    QString recognized;
+    for (const auto& screen : screens) {
+      const rollagram::ocr::LineRecognition result = rollagram::ocr::recognizeLines(screen.image, options);
+      expected += screen.text + QLatin1Char('\n');
+      for (const QString& line : result.lines) recognized += line + QLatin1Char('\n');
+    }
+    cer = rollagram::ocr::testing::characterErrorRate(expected, recognized);
+  }
+  state.counters["CER"] = cer;
+}
+
 void registerAll() {
   const QStringList english{QStringLiteral("eng")};
   const QStringList all = rollagram::ocr::installedLanguages();
@@ -36,7 +61,13 @@ void registerAll() {
   for (const auto& [themeName, theme] : themes) {
     const std::string suffix = std::string("/") + themeName;
     benchmark::RegisterBenchmark(("BM_Screenshot/program" + suffix).c_str(), recognizeScreenshot, theme,
-                                 EngineOptions{});
+                                 EngineOptions{})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_Screenshot/program_eng_only" + suffix).c_str(), recognizeScreenshot, theme,
+                                 EngineOptions{english, std::nullopt})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     struct Variant {
       const char* name;
       Preparation preparation;
@@ -49,10 +80,16 @@ void registerAll() {
     };
     for (const Variant& variant : variants) {
       for (const auto& [languagesName, languages] : {std::pair{"eng", english}, std::pair{"all", all}}) {
-        benchmark::RegisterBenchmark(
-            ("BM_Screenshot/" + std::string(variant.name) + "/" + languagesName + suffix).c_str(), recognizeScreenshot,
-            theme, EngineOptions{languages, variant.preparation})
+        const std::string name = std::string(variant.name) + "/" + languagesName + suffix;
+        benchmark::RegisterBenchmark(("BM_Screenshot/" + name).c_str(), recognizeScreenshot, theme,
+                                     EngineOptions{languages, variant.preparation})
             ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("BM_SmallText/" + name).c_str(), recognizeSmallText, theme,
+                                     EngineOptions{languages, variant.preparation})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
             ->Iterations(1);
       }
     }

@@ -115,17 +115,15 @@ QStringList installedLanguages() {
 }
 
 Preparation defaultPreparation(const QImage& image) {
+  // Measured on 10-14 px screen text (bench_ocr): doubling the size takes the error rate from
+  // about 1.3 % to 0; three or four times reads no better and takes longer. Inverting a dark
+  // ground gains a little at 1x and saves the engine its own per-line inversion tries. Gray
+  // changes nothing measurable in accuracy but keeps the enlarged copy at one byte per pixel.
   Preparation preparation;
   preparation.gray = true;
   preparation.invertDark = true;
-  preparation.upscale = 1;
   const qint64 pixels = qint64(image.width()) * image.height();
-  for (int factor : {3, 2}) {
-    if (pixels * factor * factor <= kMaxPreparedPixels) {
-      preparation.upscale = factor;
-      break;
-    }
-  }
+  preparation.upscale = pixels * 4 <= kMaxPreparedPixels ? 2 : 1;
   return preparation;
 }
 

@@ -25,7 +25,8 @@ struct Preparation {
   bool invertDark = false;  // light text on a dark ground becomes dark on light
 };
 
-// What the program uses for on-screen text (chosen by measurement: see bench_ocr).
+// What the program uses for on-screen text (chosen by measurement: see bench_ocr): gray,
+// inverted when dark, twice the size unless the image is very large.
 Preparation defaultPreparation(const QImage& image);
 
 // The image the engine reads: gray, enlarged, inverted when the ground is dark, as asked.

@@ -1,0 +1,141 @@
+#include "ocr/vision_recognizer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "core/log.h"
+#include "core/qt_scheduler.h"
+#include "ocr/screen_text.h"
+#include "ocr/tesseract_engine.h"
+
+namespace rollagram::ocr {
+namespace {
+
+using testing::characterErrorRate;
+using testing::renderLines;
+using testing::Theme;
+
+// Bounds on the character error rate. Prepared as the program does, every image below is read
+// without a single error (Tesseract 5.3, DejaVu Sans); unprepared, the 11 and 13 px images lose
+// 1-2 characters each (6 of the ~1,080 characters of all eight images, 0.56 %). Each image may
+// lose 3 % (4 of its ~134 characters) so another FreeType or Tesseract build does not fail it,
+// but over all images together at most 0.3 % (3 characters): losing the enlargement fails that.
+constexpr double kMaxCharacterErrorRate = 0.03;
+constexpr double kMaxOverallCharacterErrorRate = 0.003;
+
+const QStringList kLines{QStringLiteral("The quick brown fox jumps over the lazy dog."),
+                         QStringLiteral("Invoice 2024-07: total $1,234.56 (paid by card)"),
+                         QStringLiteral("Open Settings > Network and choose Wi-Fi.")};
+
+TEST(VisionRecognizer, ReadsScreenTextLineByLineAtSmallSizesInBothThemes) {
+  QString allExpected;
+  QString allRecognized;
+  for (const Theme theme : {Theme::light, Theme::dark}) {
+    for (const int pixelSize : {11, 13, 16, 20}) {
+      SCOPED_TRACE(
+          QStringLiteral("%1 px, %2").arg(pixelSize).arg(theme == Theme::light ? "light" : "dark").toStdString());
+      const testing::ScreenText screen = renderLines(kLines, pixelSize, theme);
+      core::Log::Capture log;
+      const std::optional<QString> text = recognizeWithVisionNow(screen.image);
+      ASSERT_TRUE(text.has_value());
+      EXPECT_LE(characterErrorRate(screen.text, *text), kMaxCharacterErrorRate) << text->toStdString();
+      allExpected += screen.text + QLatin1Char('\n');
+      allRecognized += *text + QLatin1Char('\n');
+      EXPECT_EQ(text->count(QLatin1Char('\n')), kLines.size() - 1) << "one line of text per observation";
+      EXPECT_EQ(log.texts(), std::vector<std::string>{core::format("[rollagram] OCR Vision: 3 observations from %dx%d",
+                                                                   screen.image.width(), screen.image.height())});
+    }
+  }
+  EXPECT_LE(characterErrorRate(allExpected, allRecognized), kMaxOverallCharacterErrorRate);
+}
+
+TEST(VisionRecognizer, TextOnATransparentGroundIsRead) {
+  QImage image(480, 60, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(16);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(12, 36, kLines.first());
+  painter.end();
+  const std::optional<QString> text = recognizeWithVisionNow(image);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_LE(characterErrorRate(kLines.first(), *text), kMaxCharacterErrorRate) << text->toStdString();
+}
+
+TEST(VisionRecognizer, ARegionWithoutTextGivesAnEmptyTextAndAnEmptyImageNone) {
+  QImage blank(200, 100, QImage::Format_ARGB32_Premultiplied);
+  blank.fill(QColor(245, 245, 245));
+  core::Log::Capture log;
+  EXPECT_EQ(recognizeWithVisionNow(blank), std::optional<QString>(QString()));
+  EXPECT_EQ(recognizeWithVisionNow(QImage()), std::nullopt);
+  EXPECT_EQ(log.texts(), (std::vector<std::string>{"[rollagram] OCR Vision: 0 observations from 200x100",
+                                                   "[rollagram] OCR Vision: error=the image is empty"}));
+}
+
+TEST(VisionRecognizer, CompletesOnceOnTheMainQueueAfterReturning) {
+  core::QtScheduler scheduler;
+  const testing::ScreenText screen = renderLines(kLines.mid(0, 1), 14, Theme::light);
+  QEventLoop loop;
+  bool returned = false;
+  int calls = 0;
+  std::optional<QString> result;
+  recognizeWithVision(
+      screen.image,
+      [&](std::optional<QString> text) {
+        EXPECT_TRUE(returned);
+        EXPECT_TRUE(scheduler.isMainThread());
+        ++calls;
+        result = std::move(text);
+        loop.quit();
+      },
+      scheduler);
+  returned = true;
+  QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(calls, 1);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_LE(characterErrorRate(screen.text, *result), kMaxCharacterErrorRate) << result->toStdString();
+}
+
+TEST(TesseractEngine, UsesThePreferredLanguagesThatAreInstalledInTheirOrder) {
+  const QString system = tessdataDirectory();
+  ASSERT_FALSE(system.isEmpty());
+  QStringList everything;
+  for (const char* language : kPreferredLanguages) {
+    if (QFile::exists(QDir(system).filePath(QString::fromLatin1(language) + ".traineddata"))) everything << language;
+  }
+  EXPECT_EQ(installedLanguages(), everything);
+
+  // Only Korean and English installed (and a language the program does not ask for).
+  QTemporaryDir data;
+  for (const char* language : {"kor", "eng"}) {
+    const QString name = QString::fromLatin1(language) + ".traineddata";
+    if (!QFile::exists(QDir(system).filePath(name))) GTEST_SKIP() << "needs " << language;
+    ASSERT_TRUE(QFile::link(QDir(system).filePath(name), data.filePath(name)));
+  }
+  QFile other(data.filePath(QStringLiteral("deu.traineddata")));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.close();
+  const QByteArray saved = qgetenv("TESSDATA_PREFIX");
+  qputenv("TESSDATA_PREFIX", data.path().toLocal8Bit());
+  EXPECT_EQ(installedLanguages(), (QStringList{QStringLiteral("eng"), QStringLiteral("kor")}));
+  const LineRecognition lines = recognizeLines(renderLines(kLines.mid(0, 1), 16, Theme::light).image);
+  EXPECT_FALSE(lines.error.has_value());
+  EXPECT_EQ(lines.lines.size(), 1u);
+  if (saved.isNull()) {
+    qunsetenv("TESSDATA_PREFIX");
+  } else {
+    qputenv("TESSDATA_PREFIX", saved);
+  }
+}
+
+}  // namespace
+}  // namespace rollagram::ocr
