@@ -3,6 +3,7 @@
 // BM_FfmpegTwoPassPalette runs the same frames through ffmpeg (palettegen, then paletteuse)
 // when ffmpeg is on the PATH, for comparison only.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +43,7 @@ void reportFile(benchmark::State& state, const QString& path) {
   state.counters["frames"] = static_cast<double>(gif->shown.size());
   state.counters["ssim"] = quality.mean;
   state.counters["ssim_min"] = quality.min;
+  state.counters["psnr_db"] = quality.psnr;
   int total = 0;
   for (int delay : gif->delays) total += delay;
   state.counters["duration_cs"] = total;
@@ -76,6 +78,8 @@ void BM_FfmpegTwoPassPalette(benchmark::State& state) {
   const std::vector<QImage>& frames = recording();
   for (std::size_t i = 0; i < frames.size(); ++i) frames[i].save(dir.filePath(QString::asprintf("f%03zu.png", i)));
   const QString input = dir.filePath("f%03d.png"), palette = dir.filePath("palette.png"), out = dir.filePath("out.gif");
+  rusage before{};
+  ::getrusage(RUSAGE_CHILDREN, &before);
   for (auto _ : state) {
     const bool ok = run({"-v", "error", "-y", "-framerate", "15", "-i", input, "-vf", "palettegen", palette}) &&
                     run({"-v", "error", "-y", "-framerate", "15", "-i", input, "-i", palette, "-lavfi", "paletteuse",
@@ -85,6 +89,13 @@ void BM_FfmpegTwoPassPalette(benchmark::State& state) {
       return;
     }
   }
+  rusage after{};
+  ::getrusage(RUSAGE_CHILDREN, &after);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  // ffmpeg's own CPU time per run (the benchmark's CPU column counts only this process).
+  state.counters["ffmpeg_cpu_s"] =
+      (seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime)) /
+      static_cast<double>(state.iterations());
   reportFile(state, out);
 }
 BENCHMARK(BM_FfmpegTwoPassPalette)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

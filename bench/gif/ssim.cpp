@@ -1,6 +1,7 @@
 #include "ssim.h"
 
 #include <algorithm>
+#include <cmath>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -41,6 +42,21 @@ double ssim(const QImage& a, const QImage& b) {
   return cv::mean(map)[0];
 }
 
+double psnr(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  double squared = 0;
+  for (int r = 0; r < x.height(); ++r) {
+    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
+    const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
+    for (int c = 0; c < x.width(); ++c) {
+      const int dr = qRed(p[c]) - qRed(q[c]), dg = qGreen(p[c]) - qGreen(q[c]), db = qBlue(p[c]) - qBlue(q[c]);
+      squared += dr * dr + dg * dg + db * db;
+    }
+  }
+  const double mse = squared / (3.0 * x.width() * x.height());
+  return mse == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
 SequenceSSIM sequenceSSIM(const std::vector<QImage>& source, double frameSeconds, const std::vector<QImage>& shown,
                           const std::vector<int>& delays) {
   SequenceSSIM result{0, 1};
@@ -50,6 +66,7 @@ SequenceSSIM sequenceSSIM(const std::vector<QImage>& source, double frameSeconds
     result.mean = 0;
     for (std::size_t k = 0; k < source.size(); ++k) {
       const double value = ssim(source[k], shown[k]);
+      result.psnr += psnr(source[k], shown[k]) / source.size();
       result.mean += value;
       result.min = std::min(result.min, value);
     }
@@ -65,7 +82,9 @@ SequenceSSIM sequenceSSIM(const std::vector<QImage>& source, double frameSeconds
   for (std::size_t k = 0; k < source.size(); ++k) {
     const double at = k * frameSeconds * 100 + 0.5;
     const std::size_t index = std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1;
-    const double value = ssim(source[k], shown[std::min(index, shown.size() - 1)]);
+    const QImage& decoded = shown[std::min(index, shown.size() - 1)];
+    const double value = ssim(source[k], decoded);
+    result.psnr += psnr(source[k], decoded) / source.size();
     result.mean += value;
     result.min = std::min(result.min, value);
   }
