@@ -290,6 +290,9 @@ void AppDelegate::startScrollingCapture(QRectF rect) {
 }
 
 void AppDelegate::startSession(QRectF rect) {
+  // A stop that kept no frame leaves the result alone; without this the previous capture's
+  // image would be shown again as this capture's result instead of "No frames captured".
+  captureSession_->clearLastResult();
   const auto error = captureSession_->startCapture(rect);
   if (!error) return;
   core::Log::out(QStringLiteral("[rollagram] Capture start failed: %1").arg(error->message));

@@ -69,6 +69,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   const std::vector<stitch::CapturedFrame>& capturedFrames() const { return capturedFrames_; }
   const std::optional<stitch::StitchResult>& lastResult() const { return lastResult_; }
   void setLastResult(stitch::StitchResult result) { lastResult_ = std::move(result); }
+  void clearLastResult() { lastResult_.reset(); }
   QRectF captureRegion() const { return captureRegion_; }
   stitch::DeltaCache deltaCacheCopy() const;
   ScrollTracker& scrollTracker() { return scrollTracker_; }

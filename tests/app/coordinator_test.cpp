@@ -1,0 +1,509 @@
+// The capture state machine on the fake desktop: every entry point in every state, the debounce,
+// Escape, the flows to their results, and failures recorded as alerts.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QMimeData>
+#include <QToolButton>
+
+#include "app/shell_fixture.h"
+#include "editor/quick_access_panel.h"
+#include "editor/result_window.h"
+#include "gif/gif_recorder.h"
+#include "hotkeys/global_hotkey_manager.h"
+#include "overlays/preview_window.h"
+#include "overlays/selection_overlay.h"
+#include "overlays/selection_view.h"
+#include "overlays/window_picker_overlay.h"
+#include "overlays/window_picker_view.h"
+#include "platform/fake/fake_platform.h"
+
+namespace rollagram::app {
+namespace {
+
+using rollagram::testing::numberedRows;
+using rollagram::testing::rowAt;
+using rollagram::testing::scrollableWindow;
+
+constexpr QRect kWindow{200, 100, 640, 600};
+// The window's viewport as a region: points, origin bottom-left of the 1080-high screen.
+const QRectF kRegion(200, 1080 - 100 - 600, 640, 600);
+
+class CoordinatorTest : public testing::ShellTest {
+ protected:
+  void SetUp() override {
+    auto spec = scrollableWindow(kWindow, 3000, 4242);
+    windowId = world.desktop.addWindow(spec);
+    world.desktop.setFocusedWindow(windowId);
+    world.desktop.setPointer(QPoint(500, 400));
+    launch();
+  }
+
+  // Confirms a region in the open selection overlay, as its Return key does.
+  void confirm(std::optional<QRectF> rect) {
+    ASSERT_NE(delegate->selectionOverlay(), nullptr);
+    ASSERT_NE(delegate->selectionOverlay()->view(), nullptr);
+    delegate->selectionOverlay()->view()->onComplete(rect);
+    advance(0);
+  }
+  bool escapeRegistered() { return delegate->hotkeyManager().isEscapeRegistered(); }
+  QString captureItemTitle() { return delegate->menuItem(MenuTag::capture)->text(); }
+  bool logged(const std::string& line) { return log.contains(line); }
+
+  // Brings the application into `state` through its own entry points.
+  void enter(CaptureState state) {
+    switch (state) {
+      case CaptureState::idle:
+        break;
+      case CaptureState::selecting:
+        delegate->toggleCapture();
+        break;
+      case CaptureState::capturing:
+        delegate->toggleCapture();
+        confirm(kRegion);
+        break;
+      case CaptureState::stopping:
+        enter(CaptureState::capturing);
+        delegate->handleEscape();  // stops 0.3 s later
+        break;
+      case CaptureState::recording:
+        delegate->menuGIFRecord();
+        confirm(kRegion);  // the countdown runs
+        break;
+    }
+    ASSERT_EQ(delegate->captureState(), state);
+  }
+
+  platform::WindowId windowId = 0;
+};
+
+TEST_F(CoordinatorTest, OneImageEntryPointsDoNothingOutsideIdle) {
+  using Entry = void (AppDelegate::*)();
+  const std::pair<const char*, Entry> entries[] = {
+      {"region", &AppDelegate::toggleSingleCapture}, {"ocr", &AppDelegate::startOCRCapture},
+      {"repeat", &AppDelegate::repeatLastCapture},   {"window", &AppDelegate::toggleWindowCapture},
+      {"gif", &AppDelegate::menuGIFRecord},
+  };
+  core::Settings::shared().setLastSelectionRegion(QRectF(10, 10, 100, 100));
+  for (CaptureState state :
+       {CaptureState::selecting, CaptureState::capturing, CaptureState::stopping, CaptureState::recording}) {
+    for (const auto& [name, entry] : entries) {
+      delegate.reset();
+      launch();
+      enter(state);
+      const auto* overlay = delegate->selectionOverlay();
+      (delegate.get()->*entry)();
+      advance(0);
+      EXPECT_EQ(delegate->captureState(), state) << name << " in " << captureStateName(state);
+      EXPECT_EQ(delegate->selectionOverlay(), overlay) << name << " in " << captureStateName(state);
+      EXPECT_EQ(delegate->windowPickerOverlay(), nullptr) << name;
+      EXPECT_EQ(delegate->quickAccessPanel(), nullptr) << name;
+      EXPECT_FALSE(delegate->isOCRMode() && state != CaptureState::selecting) << name;
+    }
+  }
+  EXPECT_TRUE(dialogs.alerts.empty());
+}
+
+TEST_F(CoordinatorTest, ToggleCaptureIsDebouncedAndWalksTheStates) {
+  EXPECT_EQ(captureItemTitle(), "Start Scrolling Capture");
+  delegate->toggleCapture();
+  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
+  EXPECT_EQ(captureItemTitle(), "Cancel Selection");
+  EXPECT_TRUE(escapeRegistered());
+  EXPECT_TRUE(logged("[rollagram] toggleCapture called, state=idle"));
+  EXPECT_TRUE(logged("[rollagram] toggleCapture: state=idle"));
+
+  advance(0.5);  // exactly 0.5 s later: ignored, not even the state switch runs
+  delegate->toggleCapture();
+  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
+  EXPECT_FALSE(logged("[rollagram] toggleCapture: state=selecting"));
+  EXPECT_TRUE(logged("[rollagram] toggleCapture called, state=selecting"));
+
+  advance(0.01);  // more than 0.5 s after the last accepted call
+  delegate->toggleCapture();
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->selectionOverlay(), nullptr);
+  EXPECT_FALSE(escapeRegistered());
+  EXPECT_EQ(captureItemTitle(), "Start Scrolling Capture");
+
+  // The debounce is only the toggle's: the region entry point right after opens at once.
+  delegate->toggleSingleCapture();
+  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
+  EXPECT_TRUE(delegate->isSingleCaptureMode());
+}
+
+TEST_F(CoordinatorTest, EscapeInEveryState) {
+  // Idle without a picker: nothing (and Escape is not even registered).
+  delegate->handleEscape();
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_FALSE(escapeRegistered());
+
+  // Selecting: back to idle, flags cleared; a cancelled OCR selection leaves a plain scrolling capture next.
+  delegate->startOCRCapture();
+  EXPECT_TRUE(delegate->isOCRMode());
+  delegate->handleEscape();
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_FALSE(delegate->isOCRMode() || delegate->isSingleCaptureMode() || delegate->isGIFMode());
+  EXPECT_FALSE(escapeRegistered());
+  delegate->toggleCapture();
+  confirm(kRegion);
+  EXPECT_EQ(delegate->captureState(), CaptureState::capturing);
+  EXPECT_EQ(captureItemTitle(), "Stop Capture");
+  EXPECT_NE(delegate->previewWindow(), nullptr);
+
+  // Capturing: stopping now, the stop itself 0.3 s later; a second Escape does nothing.
+  delegate->handleEscape();
+  EXPECT_EQ(delegate->captureState(), CaptureState::stopping);
+  EXPECT_EQ(captureItemTitle(), "Stitching…");
+  EXPECT_FALSE(escapeRegistered());
+  delegate->handleEscape();
+  advance(0.29);
+  EXPECT_TRUE(delegate->captureSession().isCapturing());
+  advance(0.02);
+  EXPECT_FALSE(delegate->captureSession().isCapturing());
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+
+  // Idle with the window picker open: the picker is cancelled.
+  advance(2);
+  dialogs.alerts.clear();
+  delegate->toggleWindowCapture();
+  ASSERT_NE(delegate->windowPickerOverlay(), nullptr);
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_TRUE(escapeRegistered());
+  delegate->handleEscape();
+  EXPECT_EQ(delegate->windowPickerOverlay(), nullptr);
+  EXPECT_FALSE(escapeRegistered());
+
+  // Recording, during the countdown: there is no recorder and nothing stops.
+  enter(CaptureState::recording);
+  delegate->handleEscape();
+  delegate->toggleCapture();
+  EXPECT_EQ(delegate->captureState(), CaptureState::recording);
+  EXPECT_EQ(delegate->gifRecorder(), nullptr);
+}
+
+TEST_F(CoordinatorTest, EscapeHotkeyReachesTheCoordinatorOnlyWhileRegistered) {
+  auto& hotkeys = world.platform.fakeHotkeys();
+  EXPECT_EQ(hotkeys.press(53, 0), 0);  // not registered while idle
+  // The region hotkey (built-in Ctrl+Shift+2) opens the selection, Escape closes it.
+  EXPECT_EQ(hotkeys.press(19, 0x300), 1);
+  advance(0);
+  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
+  EXPECT_EQ(hotkeys.press(53, 0), 1);
+  advance(0);
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->selectionOverlay(), nullptr);
+  EXPECT_EQ(hotkeys.press(53, 0), 0);
+}
+
+TEST_F(CoordinatorTest, ScrollingCaptureStopsStitchesAndOpensTheResult) {
+  delegate->toggleCapture();
+  confirm(kRegion);
+  EXPECT_TRUE(logged("[rollagram] selected region: {{200, 380}, {640, 600}}"));
+  EXPECT_EQ(*core::Settings::shared().lastSelectionRegion(), kRegion);
+  advance(0.5);
+  for (int i = 0; i < 6; ++i) {
+    world.desktop.userWheel(QPoint(500, 400), -150);
+    advance(0.6);
+  }
+  advance(1.0);
+  delegate->toggleCapture();
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->selectionOverlay(), nullptr);
+  ASSERT_TRUE(delegate->captureSession().lastResult());
+  const int frames = delegate->captureSession().lastResult()->inputFrameCount;
+  EXPECT_GE(frames, 2);
+  EXPECT_TRUE(logged(core::format("[rollagram] performStop: needsStitch=Y frameCount=%d", frames)));
+  EXPECT_EQ(delegate->previewWindow()->labelText(), "⏳ 拼接中…");
+  for (int i = 0; i < 100 && !delegate->resultWindow(); ++i) advance(0.05);
+  ASSERT_NE(delegate->resultWindow(), nullptr);
+  EXPECT_TRUE(logged("[rollagram] onStitchComplete fired"));
+  EXPECT_EQ(delegate->previewWindow(), nullptr);
+  const QImage result = delegate->captureSession().lastResult()->image;
+  EXPECT_EQ(result.width(), 640);
+  EXPECT_GT(result.height(), 600 + 5 * 100);
+  // Rows of the joined image follow the document without a gap or a repeat.
+  for (int y = 0; y < result.height(); y += 37) EXPECT_EQ(rowAt(result, 320, y), y) << y;
+  EXPECT_TRUE(dialogs.alerts.empty());
+}
+
+TEST_F(CoordinatorTest, StopWithOneFrameShowsItWithoutStitchingAndWithNoneAlerts) {
+  delegate->toggleCapture();
+  confirm(kRegion);
+  advance(1.0);  // the first frame only
+  delegate->toggleCapture();
+  ASSERT_TRUE(delegate->captureSession().lastResult());
+  EXPECT_EQ(delegate->captureSession().lastResult()->inputFrameCount, 1);
+  EXPECT_TRUE(logged("[rollagram] performStop: needsStitch=N frameCount=1"));
+  advance(0.49);
+  EXPECT_EQ(delegate->resultWindow(), nullptr);
+  advance(0.02);
+  EXPECT_NE(delegate->resultWindow(), nullptr);
+
+  // No frame at all (the stream delivers nothing while the desktop is paused): the alert, not the
+  // previous capture's image again.
+  advance(1);
+  world.desktop.setStreamsPaused(true);
+  QPointer<editor::ResultWindow> previous = delegate->resultWindow();
+  delegate->toggleCapture();
+  confirm(kRegion);
+  advance(0.6);
+  delegate->toggleCapture();
+  EXPECT_EQ(delegate->previewWindow(), nullptr);
+  ASSERT_EQ(dialogs.alerts.size(), 1u);
+  EXPECT_EQ(dialogs.alerts[0].message, "No frames captured");
+  EXPECT_EQ(dialogs.alerts[0].informativeText, "Please check Screen Recording permission.");
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  advance(1);
+  EXPECT_EQ(delegate->resultWindow(), previous.data());
+}
+
+TEST_F(CoordinatorTest, FailedStartAlertsAndTheNextCaptureStillStarts) {
+  world.desktop.setNextStreamStartError(platform::PlatformError{platform::PlatformError::Kind::failed,
+                                                                QStringLiteral("test"), 7, QStringLiteral("boom")});
+  delegate->toggleCapture();
+  confirm(kRegion);
+  advance(0);
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->selectionOverlay(), nullptr);
+  EXPECT_EQ(delegate->previewWindow(), nullptr);
+  EXPECT_FALSE(escapeRegistered());
+  EXPECT_TRUE(logged("[rollagram] Capture start failed: boom"));
+  ASSERT_EQ(dialogs.alerts.size(), 1u);
+  EXPECT_EQ(dialogs.alerts[0].style, AlertStyle::critical);
+  EXPECT_EQ(dialogs.alerts[0].message, "Capture failed to start");
+  EXPECT_EQ(dialogs.alerts[0].informativeText, "boom\n\nPlease check if Screen Recording permission is granted.");
+
+  advance(1);
+  delegate->toggleCapture();
+  confirm(kRegion);
+  EXPECT_EQ(delegate->captureState(), CaptureState::capturing);
+  EXPECT_TRUE(delegate->captureSession().isCapturing());
+}
+
+TEST_F(CoordinatorTest, AutoEndedCaptureOpensTheResult) {
+  delegate->toggleAutoScroll();
+  delegate->toggleCapture();
+  confirm(kRegion);
+  for (int i = 0; i < 2000 && !delegate->resultWindow(); ++i) advance(0.05);
+  ASSERT_NE(delegate->resultWindow(), nullptr);
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_TRUE(logged("[rollagram] onStitchComplete fired (auto-stop)"));
+  const QImage result = delegate->captureSession().lastResult()->image;
+  EXPECT_EQ(result.height(), 3000);
+  for (int y = 0; y < result.height(); y += 53) EXPECT_EQ(rowAt(result, 320, y), y) << y;
+}
+
+TEST_F(CoordinatorTest, CaptureFromTopStartsTheSessionAfterTheScrollToTop) {
+  world.desktop.setScrollOffset(windowId, 900);
+  delegate->toggleCaptureFromTop();
+  EXPECT_TRUE(delegate->isCaptureFromTopMode());
+  delegate->toggleCapture();
+  confirm(kRegion);
+  EXPECT_FALSE(delegate->captureSession().isCapturing());
+  advance(1.05);
+  EXPECT_FALSE(delegate->captureSession().isCapturing());
+  advance(0.1);
+  EXPECT_TRUE(delegate->captureSession().isCapturing());
+  EXPECT_EQ(world.desktop.scrollOffset(windowId), 0);
+}
+
+TEST_F(CoordinatorTest, RegionScreenshotGoesToTheQuickAccessPanelAndItsButtons) {
+  delegate->toggleSingleCapture();
+  EXPECT_TRUE(logged("[rollagram] toggleSingleCapture: state=idle"));
+  confirm(kRegion);
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  advance(0.1);
+  ASSERT_NE(delegate->quickAccessPanel(), nullptr);
+  EXPECT_EQ(delegate->selectionOverlay(), nullptr);
+  EXPECT_FALSE(escapeRegistered());
+  const QImage image = delegate->quickAccessPanel()->capturedImage();
+  EXPECT_EQ(image.size(), QSize(640, 600));
+  EXPECT_EQ(rowAt(image, 320, 10), 10);
+  EXPECT_EQ(delegate->captureSession().lastResult()->inputFrameCount, 1);
+
+  // Copy: PNG on the clipboard, the panel goes.
+  delegate->quickAccessPanel()->onCopy();
+  EXPECT_EQ(delegate->quickAccessPanel(), nullptr);
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  EXPECT_TRUE(mime->hasFormat("image/png"));
+
+  // Edit opens the result window with the image; Save asks where and closes the window.
+  advance(1);
+  delegate->repeatLastCapture();
+  advance(0.1);
+  ASSERT_NE(delegate->quickAccessPanel(), nullptr);
+  delegate->quickAccessPanel()->onEdit();
+  ASSERT_NE(delegate->resultWindow(), nullptr);
+  EXPECT_TRUE(delegate->resultWindow()->isVisible());
+  const QString path = folder.filePath(QStringLiteral("shot.png"));
+  dialogs.imageTarget = std::pair{path, core::ImageFormat::png};
+  delegate->saveImage(image);
+  EXPECT_TRUE(QImage(path).size() == QSize(640, 600));
+  EXPECT_FALSE(delegate->resultWindow()->isVisible());
+}
+
+TEST_F(CoordinatorTest, RepeatNeedsACompleteStoredRegion) {
+  const std::vector<QVariantMap> incomplete = {
+      {},
+      {{"x", 1}, {"y", 2}, {"w", 30}},
+      {{"x", 1}, {"y", 2}, {"w", 30}, {"h", "tall"}},
+  };
+  for (const auto& dictionary : incomplete) {
+    dialogs.alerts.clear();
+    core::Settings::shared().setDictionary(core::SettingsKey::lastSelectionRegion, dictionary);
+    delegate->repeatLastCapture();
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].message, "No Previous Selection");
+    EXPECT_EQ(dialogs.alerts[0].informativeText, "Capture a region first, then you can repeat it instantly.");
+  }
+  dialogs.alerts.clear();
+  core::Settings::shared().setLastSelectionRegion(kRegion);
+  delegate->repeatLastCapture();
+  EXPECT_TRUE(logged("[rollagram] repeat last capture: {{200, 380}, {640, 600}}"));
+  EXPECT_EQ(delegate->selectionOverlay(), nullptr);
+  EXPECT_FALSE(escapeRegistered());
+  advance(0.1);
+  ASSERT_NE(delegate->quickAccessPanel(), nullptr);
+  EXPECT_TRUE(dialogs.alerts.empty());
+}
+
+TEST_F(CoordinatorTest, OneImageCaptureFailuresAreLoggedOnly) {
+  world.desktop.setGrabberAvailable(false);
+  world.desktop.setStreamsPaused(true);  // the stream fallback never sees a frame either
+  delegate->toggleSingleCapture();
+  confirm(kRegion);
+  advance(3);
+  EXPECT_TRUE(logged("[rollagram] single capture failed"));
+  delegate->startOCRCapture();
+  confirm(kRegion);
+  advance(3);
+  EXPECT_TRUE(logged("[rollagram] ocr capture failed: {{200, 380}, {640, 600}}"));
+  delegate->toggleCapture();
+  delegate->selectionOverlay()->view()->onCopy(kRegion);
+  advance(3);
+  EXPECT_TRUE(logged("[rollagram] quick copy capture failed: {{200, 380}, {640, 600}}"));
+  EXPECT_TRUE(dialogs.alerts.empty());
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->selectionOverlay(), nullptr);
+  EXPECT_FALSE(escapeRegistered());
+}
+
+TEST_F(CoordinatorTest, OCRTextGoesToTheClipboardAndTheAlertSaysSo) {
+  QImage recognized;
+  delegate->recognizeOnDevice = [&](const QImage& image, auto completion) {
+    recognized = image;
+    world.scheduler.post([completion] { completion(QStringLiteral("line one\nline two")); });
+  };
+  delegate->recognizeOnline = [&](const QImage&, auto completion) {
+    world.scheduler.post([completion] { completion(std::nullopt); });
+  };
+  delegate->startOCRCapture();
+  confirm(kRegion);
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  advance(0.1);
+  EXPECT_EQ(recognized.size(), QSize(640, 600));
+  EXPECT_EQ(QApplication::clipboard()->text(), "line one\nline two");
+  ASSERT_EQ(dialogs.alerts.size(), 1u);
+  EXPECT_EQ(dialogs.alerts[0].message, "Text Copied");
+
+  // The online engine is chosen by the menu; its failure is "No Text Found".
+  delegate->switchOCREngine(MenuTag::engineOCRSpace);
+  delegate->startOCRCapture();
+  confirm(kRegion);
+  advance(0.1);
+  ASSERT_EQ(dialogs.alerts.size(), 2u);
+  EXPECT_EQ(dialogs.alerts[1].message, "No Text Found");
+  EXPECT_EQ(dialogs.alerts[1].informativeText, "Could not recognize any text in the selected area.");
+}
+
+TEST_F(CoordinatorTest, WindowCaptureKeepsIdleAndShowsThePanel) {
+  delegate->toggleWindowCapture();
+  ASSERT_NE(delegate->windowPickerOverlay(), nullptr);
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  delegate->windowPickerOverlay()->onWindowSelected(windowId);
+  advance(0.1);
+  EXPECT_EQ(delegate->windowPickerOverlay(), nullptr);
+  EXPECT_FALSE(escapeRegistered());
+  ASSERT_NE(delegate->quickAccessPanel(), nullptr);
+  EXPECT_EQ(delegate->quickAccessPanel()->capturedImage().size(), kWindow.size());
+
+  delegate->toggleWindowCapture();
+  delegate->windowPickerOverlay()->onWindowSelected(987654);
+  advance(3);
+  EXPECT_TRUE(logged("[rollagram] window capture failed for windowID=987654"));
+}
+
+TEST_F(CoordinatorTest, GIFRecordingFromSelectionToTheSaveDialog) {
+  delegate->menuGIFRecord();
+  EXPECT_TRUE(delegate->isGIFMode());
+  confirm(kRegion);
+  EXPECT_EQ(delegate->captureState(), CaptureState::recording);
+  EXPECT_EQ(captureItemTitle(), "停止录制 GIF");
+  EXPECT_EQ(delegate->selectionOverlay(), nullptr);
+  EXPECT_TRUE(escapeRegistered());
+  advance(3.3);  // the countdown
+  ASSERT_NE(delegate->gifRecorder(), nullptr);
+  ASSERT_NE(delegate->recordingOverlay(), nullptr);
+  advance(1.0);
+  for (int i = 0; i < 3; ++i) {
+    world.desktop.userWheel(QPoint(500, 400), -100);
+    advance(0.2);
+  }
+  const QString copy = folder.filePath(QStringLiteral("saved.gif"));
+  dialogs.fileTarget = copy;
+  dialogs.answers = {0};  // "保存"
+  delegate->toggleCapture();
+  for (int i = 0; i < 100 && delegate->captureState() != CaptureState::idle; ++i) advance(0.05);
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->gifRecorder(), nullptr);
+  EXPECT_EQ(delegate->recordingOverlay(), nullptr);
+  EXPECT_FALSE(escapeRegistered());
+  ASSERT_EQ(dialogs.alerts.size(), 1u);
+  EXPECT_TRUE(dialogs.alerts[0].message.startsWith("GIF 已生成（"));
+  EXPECT_TRUE(dialogs.alerts[0].message.endsWith(" MB）"));
+  EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"保存", "复制到剪贴板", "取消"}));
+  QFile saved(copy);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.read(6) == "GIF89a");
+}
+
+TEST_F(CoordinatorTest, GIFRecordingWithoutFramesFails) {
+  world.desktop.setStreamsPaused(true);
+  delegate->menuGIFRecord();
+  confirm(kRegion);
+  advance(3.3);
+  ASSERT_NE(delegate->gifRecorder(), nullptr);
+  delegate->handleEscape();
+  for (int i = 0; i < 100 && delegate->captureState() != CaptureState::idle; ++i) advance(0.05);
+  ASSERT_EQ(dialogs.alerts.size(), 1u);
+  EXPECT_EQ(dialogs.alerts[0].message, "GIF 录制失败");
+  EXPECT_EQ(dialogs.alerts[0].informativeText, "未能生成 GIF，请重试。");
+}
+
+TEST_F(CoordinatorTest, MissingScreenAccessStopsEveryFlowAtItsStart) {
+  world.desktop.setScreenCapturePermitted(false);
+  using Entry = void (AppDelegate::*)();
+  for (Entry entry :
+       {&AppDelegate::toggleCapture, &AppDelegate::toggleSingleCapture, &AppDelegate::startOCRCapture,
+        &AppDelegate::repeatLastCapture, &AppDelegate::toggleWindowCapture, &AppDelegate::menuGIFRecord}) {
+    dialogs.alerts.clear();
+    advance(1);
+    (delegate.get()->*entry)();
+    EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+    EXPECT_EQ(delegate->selectionOverlay(), nullptr);
+    EXPECT_EQ(delegate->windowPickerOverlay(), nullptr);
+    EXPECT_FALSE(escapeRegistered());
+    ASSERT_GE(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].message, "rollagram requires the following permissions");
+    EXPECT_EQ(dialogs.alerts[0].informativeText,
+              "• Screen Recording：Capture screen content\n\nYou may need to restart the app after granting "
+              "permissions.");
+    EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"Open System Settings", "Later"}));
+  }
+}
+
+}  // namespace
+}  // namespace rollagram::app
