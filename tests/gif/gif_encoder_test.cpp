@@ -108,9 +108,8 @@ TEST_F(EncoderTest, WritesLoopingGIF89aWithEveryFrameShownFully) {
   for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(gif->disposals[i], 1) << i;
 }
 
-// Eight flat colours come back exactly; the grey ramp (256 levels over 96 pixels, dithered)
-// within a mean of 3 and at most 24 per channel; the moving square is where the frame says.
-TEST_F(EncoderTest, DecodedFramesStayCloseToTheSource) {
+// Fewer than 256 colours (eight flat ones, 96 greys, the moving square) come back exactly.
+TEST_F(EncoderTest, FramesWithFewColoursComeBackExactly) {
   for (PaletteMode mode : {PaletteMode::shared, PaletteMode::perFrame}) {
     const std::vector<QImage> frames = moving(12);
     const auto path = encodeGIF(frames, 1.0 / 15, std::nullopt, EncodeOptions{mode, true});
@@ -119,11 +118,62 @@ TEST_F(EncoderTest, DecodedFramesStayCloseToTheSource) {
     ASSERT_TRUE(gif);
     ASSERT_EQ(gif->shown.size(), frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
-      SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(mode) << " frame " << i);
-      EXPECT_LE(maxDifference(gif->shown[i], frames[i], QRect(0, 0, 96, 24)), 2);
-      EXPECT_LE(meanDifference(gif->shown[i], frames[i], QRect(0, 24, 96, 12)), 3.0);
-      EXPECT_LE(maxDifference(gif->shown[i], frames[i], QRect(0, 24, 96, 12)), 24);
-      EXPECT_LE(maxDifference(gif->shown[i], frames[i], QRect(0, 36, 96, 12)), 2);
+      EXPECT_EQ(maxDifference(gif->shown[i], frames[i], QRect(0, 0, 96, 48)), 0)
+          << "mode " << static_cast<int>(mode) << " frame " << i;
+    }
+  }
+}
+
+// Block averages of a decoded frame, as the eye sees a dithered picture.
+double meanBlockDifference(const QImage& a, const QImage& b, int block) {
+  double sum = 0;
+  int blocks = 0;
+  for (int y = 0; y + block <= a.height(); y += block) {
+    for (int x = 0; x + block <= a.width(); x += block) {
+      int da[3] = {0, 0, 0}, db[3] = {0, 0, 0};
+      for (int v = y; v < y + block; ++v) {
+        for (int u = x; u < x + block; ++u) {
+          const QRgb p = a.pixel(u, v), q = b.pixel(u, v);
+          da[0] += qRed(p), da[1] += qGreen(p), da[2] += qBlue(p);
+          db[0] += qRed(q), db[1] += qGreen(q), db[2] += qBlue(q);
+        }
+      }
+      for (int c = 0; c < 3; ++c) sum += std::abs(da[c] - db[c]) / double(block * block);
+      ++blocks;
+    }
+  }
+  return sum / (3.0 * blocks);
+}
+
+// A smooth two-axis gradient whose blue changes from frame to frame (about 17 000 colours per
+// frame) must be quantised and dithered. Per frame: mean and largest pixel error in levels, and
+// the mean error of 4×4 block averages (what the eye sees of a dithered area). One palette for
+// all four frames has four times the colours to cover, so its bounds are looser (measured: mean
+// 6.7, max 46, blocks 1.6 shared; 3.3, 21, 0.63 per frame).
+TEST_F(EncoderTest, ManyColoursAreDitheredCloseToTheSource) {
+  std::vector<QImage> frames;
+  for (int f = 0; f < 4; ++f) {
+    QImage image(160, 108, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 255 / 159, y * 255 / 107, 60 + f * 40));
+    }
+    frames.push_back(image);
+  }
+  struct Bound {
+    PaletteMode mode;
+    double mean;
+    int max;
+    double blocks;
+  };
+  for (const Bound& bound : {Bound{PaletteMode::shared, 8.0, 56, 2.0}, Bound{PaletteMode::perFrame, 4.0, 28, 1.0}}) {
+    const auto gif = readGIF(*encodeGIF(frames, 1.0 / 15, std::nullopt, EncodeOptions{bound.mode, true}));
+    ASSERT_TRUE(gif);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(bound.mode) << " frame " << i);
+      const QRect all(0, 0, 160, 108);
+      EXPECT_LE(meanDifference(gif->shown[i], frames[i], all), bound.mean);
+      EXPECT_LE(maxDifference(gif->shown[i], frames[i], all), bound.max);
+      EXPECT_LE(meanBlockDifference(gif->shown[i], frames[i], 4), bound.blocks);
     }
   }
 }
