@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "ocr/line_assembly.h"
+
 namespace rollagram::ocr {
 
 namespace {
@@ -171,14 +173,27 @@ LineRecognition recognizeLines(const QImage& image, const EngineOptions& options
     pool().release(key, std::move(engine));
     return result;
   }
-  std::unique_ptr<tesseract::ResultIterator> lines(engine->GetIterator());
-  if (lines && !lines->Empty(tesseract::RIL_TEXTLINE)) {
+  std::unique_ptr<tesseract::ResultIterator> words(engine->GetIterator());
+  if (words && !words->Empty(tesseract::RIL_WORD)) {
+    std::vector<RecognizedWord> line;
+    int lineHeight = 0;
     do {
-      const std::unique_ptr<char[]> text(lines->GetUTF8Text(tesseract::RIL_TEXTLINE));
-      result.lines.push_back(text ? QString::fromUtf8(text.get()).trimmed() : QString());
-    } while (lines->Next(tesseract::RIL_TEXTLINE));
+      int left = 0, top = 0, right = 0, bottom = 0;
+      if (words->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+        line.clear();
+        words->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+        lineHeight = bottom - top;
+      }
+      const std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_WORD));
+      words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+      line.push_back(
+          {text ? QString::fromUtf8(text.get()) : QString(), QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
+      if (words->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD)) {
+        result.lines.push_back(assembleLine(line, lineHeight));
+      }
+    } while (words->Next(tesseract::RIL_WORD));
   }
-  lines.reset();
+  words.reset();
   pool().release(key, std::move(engine));
   return result;
 }

@@ -13,8 +13,8 @@ namespace {
 QColor ground(Theme theme) { return theme == Theme::light ? QColor(255, 255, 255) : QColor(30, 30, 30); }
 QColor ink(Theme theme) { return theme == Theme::light ? QColor(36, 36, 36) : QColor(212, 212, 212); }
 
-QFont font(int pixelSize, bool bold = false) {
-  QFont f(QStringLiteral("DejaVu Sans"));
+QFont font(int pixelSize, bool bold = false, const QString& family = QStringLiteral("DejaVu Sans")) {
+  QFont f(family);
   f.setPixelSize(pixelSize);
   f.setBold(bold);
   return f;
@@ -22,8 +22,8 @@ QFont font(int pixelSize, bool bold = false) {
 
 }  // namespace
 
-ScreenText renderLines(const QStringList& lines, int pixelSize, Theme theme) {
-  const QFont f = font(pixelSize);
+ScreenText renderLines(const QStringList& lines, int pixelSize, Theme theme, const QString& family) {
+  const QFont f = font(pixelSize, false, family);
   const QFontMetrics metrics(f);
   int width = 0;
   for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));

@@ -8,14 +8,15 @@ namespace rollagram::ocr::testing {
 
 enum class Theme { light, dark };
 
-// An image as a screen shows text at 1x: anti-aliased DejaVu Sans at a pixel size, dark grey on
+// An image as a screen shows text at 1x: anti-aliased text (DejaVu Sans unless told) at a pixel size, dark grey on
 // white or light grey on an editor's dark ground, with the lines it shows.
 struct ScreenText {
   QImage image;
   QString text;  // the lines, joined by "\n"
 };
 
-ScreenText renderLines(const QStringList& lines, int pixelSize, Theme theme);
+ScreenText renderLines(const QStringList& lines, int pixelSize, Theme theme,
+                       const QString& family = QStringLiteral("DejaVu Sans"));
 
 // A 1000×600 window of prose: a 20 px heading, 14 px paragraphs and a 12 px status line.
 ScreenText renderScreenshot(Theme theme);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -53,6 +54,29 @@ TEST(VisionRecognizer, ReadsScreenTextLineByLineAtSmallSizesInBothThemes) {
     }
   }
   EXPECT_LE(characterErrorRate(allExpected, allRecognized), kMaxOverallCharacterErrorRate);
+}
+
+// Chinese, Japanese and Korean lines come back as they are written: the engine's spaces between
+// Han and kana characters are gone, Korean keeps its word breaks.
+TEST(VisionRecognizer, ReadsChineseJapaneseAndKoreanWithoutSpacesInsideWords) {
+  const QString family = QStringLiteral("WenQuanYi Micro Hei");
+  if (!QFontDatabase::hasFamily(family)) GTEST_SKIP() << "needs the font " << family.toStdString();
+  const QStringList lines{QStringLiteral("屏幕文字识别测试"), QStringLiteral("螢幕文字辨識測試"),
+                          QStringLiteral("スクリーンの文字を読む"), QStringLiteral("화면의 글자를 읽습니다")};
+  for (const Theme theme : {Theme::light, Theme::dark}) {
+    for (const int pixelSize : {13, 16}) {
+      SCOPED_TRACE(pixelSize);
+      const testing::ScreenText screen = renderLines(lines, pixelSize, theme, family);
+      const std::optional<QString> text = recognizeWithVisionNow(screen.image);
+      ASSERT_TRUE(text.has_value());
+      // Measured 0-2.4 % (one Hangul syllable misread at 16 px); the engine's own spacing gave 43 %.
+      EXPECT_LE(characterErrorRate(screen.text, *text), 0.05) << text->toStdString();
+      const QStringList read = text->split(QLatin1Char('\n'));
+      ASSERT_EQ(read.size(), lines.size()) << text->toStdString();
+      for (int i = 0; i < 3; ++i) EXPECT_FALSE(read[i].contains(QLatin1Char(' '))) << read[i].toStdString();
+      EXPECT_EQ(read[3].count(QLatin1Char(' ')), 2) << read[3].toStdString();
+    }
+  }
 }
 
 TEST(VisionRecognizer, TextOnATransparentGroundIsRead) {
