@@ -11,6 +11,10 @@
 #include <mutex>
 #include <string>
 
+#ifdef ROLLAGRAM_HAVE_OPENMP
+#include <omp.h>
+#endif
+
 #include "ocr/line_assembly.h"
 
 namespace rollagram::ocr {
@@ -162,6 +166,12 @@ LineRecognition recognizeLines(const QImage& image, const EngineOptions& options
     return result;
   }
 
+#ifdef ROLLAGRAM_HAVE_OPENMP
+  // The engine's parallel loops ask for a fixed number of threads; on a busy machine those
+  // threads wait for each other and one image took 5-10 times as long. With dynamic adjustment
+  // the runtime uses only the cores that are free (all of them on an idle machine).
+  omp_set_dynamic(1);
+#endif
   const Preparation preparation = options.preparation.value_or(defaultPreparation(image));
   const QImage prepared = prepareForRecognition(image, preparation);
   const int bytesPerPixel = prepared.format() == QImage::Format_Grayscale8 ? 1 : 3;
