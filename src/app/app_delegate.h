@@ -66,6 +66,10 @@ inline constexpr int launchAtLogin = 203;
 inline constexpr int permissionWarning = 300;
 }  // namespace MenuTag
 
+// How long a one-image capture waits after taking the selection overlay off the screen: an X
+// screen grab cannot leave our windows out, and the windows below need a moment to repaint.
+inline constexpr double kOverlayGoneSeconds = 0.2;
+
 // A rectangle as the log lines write it: "{{x, y}, {width, height}}".
 QString rectDescription(const QRectF& rect);
 
@@ -181,7 +185,10 @@ class AppDelegate : public QObject {
   void performStop();
   void handleCaptureComplete();
   void closePreviewWindow();
+  void afterOverlayGone(std::function<void()> work);
   void captureSingleRegion(QRectF rect);
+  void grabSingleRegion(QRectF rect);
+  void grabForOCR(QRectF rect);
   void quickCopy(QRectF rect);
   void runOCRCapture(QRectF rect);
   void windowSelected(platform::WindowId id);

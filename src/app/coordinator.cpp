@@ -377,7 +377,22 @@ void AppDelegate::setOneImageResult(const QImage& image) {
   captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
 }
 
+void AppDelegate::afterOverlayGone(std::function<void()> work) {
+  if (!selectionOverlay_) {
+    work();
+    return;
+  }
+  selectionOverlay_->orderOut();
+  scheduler_.postAfter(kOverlayGoneSeconds, [alive = alive(), work = std::move(work)] {
+    if (alive.lock()) work();
+  });
+}
+
 void AppDelegate::captureSingleRegion(QRectF rect) {
+  afterOverlayGone([this, rect] { grabSingleRegion(rect); });
+}
+
+void AppDelegate::grabSingleRegion(QRectF rect) {
   singleShot_->captureRegion(rect, [this, alive = alive()](capture::CaptureOutcome outcome) {
     if (!alive.lock()) return;
     if (!outcome.ok()) {
@@ -412,13 +427,23 @@ void AppDelegate::quickCopy(QRectF rect) {
   clearModeFlags();
   updateCaptureMenuItem();
   releaseEscapeHotKey();
+  const bool overlayWasOpen = selectionOverlay_ != nullptr;
   closeSelectionOverlay();
-  singleShot_->captureRegion(rect, [rect](capture::CaptureOutcome outcome) {
-    if (!outcome.ok()) {
-      core::Log::system(QStringLiteral("[rollagram] quick copy capture failed: %1").arg(rectDescription(rect)));
-      return;
-    }
-    editor::copyImageToClipboard(outcome.image, QGuiApplication::clipboard());
+  const auto grab = [this, rect] {
+    singleShot_->captureRegion(rect, [rect](capture::CaptureOutcome outcome) {
+      if (!outcome.ok()) {
+        core::Log::system(QStringLiteral("[rollagram] quick copy capture failed: %1").arg(rectDescription(rect)));
+        return;
+      }
+      editor::copyImageToClipboard(outcome.image, QGuiApplication::clipboard());
+    });
+  };
+  if (!overlayWasOpen) {
+    grab();
+    return;
+  }
+  scheduler_.postAfter(kOverlayGoneSeconds, [alive = alive(), grab] {
+    if (alive.lock()) grab();
   });
 }
 

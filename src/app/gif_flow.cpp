@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSaveFile>
 
 #include "app/app_delegate.h"
 #include "gif/gif_mime_data.h"
@@ -90,8 +91,14 @@ void AppDelegate::finishGIFRecording(std::optional<QString> location) {
     const auto target = dialogs_.askSaveFile(QStringLiteral("rollagram"), QStringLiteral("rollagram.gif"),
                                              QStringLiteral("GIF (*.gif)"));
     if (target) {
-      QFile::remove(*target);
-      QFile::copy(*location, *target);
+      // Written anew rather than copied: the temporary file is private (0600), a saved GIF is
+      // an ordinary file of the user's. Replaced whole or not at all; failures are silent.
+      QFile source(*location);
+      QSaveFile copy(*target);
+      if (source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly)) {
+        copy.write(source.readAll());
+        copy.commit();
+      }
     }
   }
 }

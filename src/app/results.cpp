@@ -38,6 +38,7 @@ void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
     quickAccessPanel_->deleteLater();
   }
   auto* panel = new editor::QuickAccessPanel(image);
+  panel->setWindowTitle(QStringLiteral("rollagram quick access"));
   panel->setAttribute(Qt::WA_DeleteOnClose, false);
   QPointer<editor::QuickAccessPanel> weakPanel(panel);
   // Orders the panel out and forgets it, if it is still the current one.
@@ -114,7 +115,18 @@ void AppDelegate::closeResultWindow() {
 }
 
 void AppDelegate::runOCRCapture(QRectF rect) {
+  const bool overlayWasOpen = selectionOverlay_ != nullptr;
   closeSelectionOverlay();
+  if (overlayWasOpen) {
+    scheduler_.postAfter(kOverlayGoneSeconds, [this, alive = alive(), rect] {
+      if (alive.lock()) grabForOCR(rect);
+    });
+  } else {
+    grabForOCR(rect);
+  }
+}
+
+void AppDelegate::grabForOCR(QRectF rect) {
   singleShot_->captureRegion(rect, [this, alive = alive(), rect](capture::CaptureOutcome outcome) {
     if (!alive.lock()) return;
     if (!outcome.ok()) {

@@ -1,6 +1,8 @@
 #include "core/settings.h"
 
 #include <QMetaType>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace rollagram::core {
 
@@ -41,8 +43,9 @@ bool isNumeric(const QVariant& value) {
 }  // namespace
 
 Settings::Settings()
-    : store_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("rollagram"),
-                                         QStringLiteral("rollagram"))) {}
+    : store_(std::make_unique<QSettings>(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                             QStringLiteral("/rollagram/rollagram.conf"),
+                                         QSettings::IniFormat)) {}
 
 Settings::Settings(const QString& iniPath) : store_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
 

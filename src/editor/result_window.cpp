@@ -86,6 +86,8 @@ ResultWindow::ResultWindow(AnnotationEditor& editor, const QImage& image, std::o
   connect(undo, &QShortcut::activated, this, &ResultWindow::undoEdit);
   auto* redo = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this);
   connect(redo, &QShortcut::activated, this, &ResultWindow::redoEdit);
+  auto* copyKey = new QShortcut(QKeySequence::Copy, this);
+  connect(copyKey, &QShortcut::activated, this, &ResultWindow::copyResult);
 
   applyZoom();
   updateCursor();

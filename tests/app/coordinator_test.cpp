@@ -304,7 +304,7 @@ TEST_F(CoordinatorTest, CaptureFromTopStartsTheSessionAfterTheScrollToTop) {
   EXPECT_FALSE(delegate->captureSession().isCapturing());
   advance(1.05);
   EXPECT_FALSE(delegate->captureSession().isCapturing());
-  advance(0.1);
+  advance(0.3);
   EXPECT_TRUE(delegate->captureSession().isCapturing());
   EXPECT_EQ(world.desktop.scrollOffset(windowId), 0);
 }
@@ -312,9 +312,14 @@ TEST_F(CoordinatorTest, CaptureFromTopStartsTheSessionAfterTheScrollToTop) {
 TEST_F(CoordinatorTest, RegionScreenshotGoesToTheQuickAccessPanelAndItsButtons) {
   delegate->toggleSingleCapture();
   EXPECT_TRUE(logged("[rollagram] toggleSingleCapture: state=idle"));
+  const int grabsBefore = world.desktop.grabCount();
   confirm(kRegion);
   EXPECT_EQ(delegate->captureState(), CaptureState::idle);
-  advance(0.1);
+  // The overlay leaves the screen before the grab, so it is never in the picture.
+  ASSERT_NE(delegate->selectionOverlay(), nullptr);
+  EXPECT_FALSE(delegate->selectionOverlay()->view()->isVisible());
+  EXPECT_EQ(world.desktop.grabCount(), grabsBefore);
+  advance(0.3);
   ASSERT_NE(delegate->quickAccessPanel(), nullptr);
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
   EXPECT_FALSE(escapeRegistered());
@@ -333,7 +338,7 @@ TEST_F(CoordinatorTest, RegionScreenshotGoesToTheQuickAccessPanelAndItsButtons) 
   // Edit opens the result window with the image; Save asks where and closes the window.
   advance(1);
   delegate->repeatLastCapture();
-  advance(0.1);
+  advance(0.3);
   ASSERT_NE(delegate->quickAccessPanel(), nullptr);
   delegate->quickAccessPanel()->onEdit();
   ASSERT_NE(delegate->resultWindow(), nullptr);
@@ -365,7 +370,7 @@ TEST_F(CoordinatorTest, RepeatNeedsACompleteStoredRegion) {
   EXPECT_TRUE(logged("[rollagram] repeat last capture: {{200, 380}, {640, 600}}"));
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
   EXPECT_FALSE(escapeRegistered());
-  advance(0.1);
+  advance(0.3);
   ASSERT_NE(delegate->quickAccessPanel(), nullptr);
   EXPECT_TRUE(dialogs.alerts.empty());
 }
@@ -403,7 +408,7 @@ TEST_F(CoordinatorTest, OCRTextGoesToTheClipboardAndTheAlertSaysSo) {
   delegate->startOCRCapture();
   confirm(kRegion);
   EXPECT_EQ(delegate->captureState(), CaptureState::idle);
-  advance(0.1);
+  advance(0.3);
   EXPECT_EQ(recognized.size(), QSize(640, 600));
   EXPECT_EQ(QApplication::clipboard()->text(), "line one\nline two");
   ASSERT_EQ(dialogs.alerts.size(), 1u);
@@ -413,7 +418,7 @@ TEST_F(CoordinatorTest, OCRTextGoesToTheClipboardAndTheAlertSaysSo) {
   delegate->switchOCREngine(MenuTag::engineOCRSpace);
   delegate->startOCRCapture();
   confirm(kRegion);
-  advance(0.1);
+  advance(0.3);
   ASSERT_EQ(dialogs.alerts.size(), 2u);
   EXPECT_EQ(dialogs.alerts[1].message, "No Text Found");
   EXPECT_EQ(dialogs.alerts[1].informativeText, "Could not recognize any text in the selected area.");
@@ -424,7 +429,7 @@ TEST_F(CoordinatorTest, WindowCaptureKeepsIdleAndShowsThePanel) {
   ASSERT_NE(delegate->windowPickerOverlay(), nullptr);
   EXPECT_EQ(delegate->captureState(), CaptureState::idle);
   delegate->windowPickerOverlay()->onWindowSelected(windowId);
-  advance(0.1);
+  advance(0.3);
   EXPECT_EQ(delegate->windowPickerOverlay(), nullptr);
   EXPECT_FALSE(escapeRegistered());
   ASSERT_NE(delegate->quickAccessPanel(), nullptr);
@@ -468,6 +473,9 @@ TEST_F(CoordinatorTest, GIFRecordingFromSelectionToTheSaveDialog) {
   QFile saved(copy);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_TRUE(saved.read(6) == "GIF89a");
+  // An ordinary file of the user's, unlike the private temporary one.
+  EXPECT_TRUE(saved.permissions() & QFileDevice::ReadOwner);
+  EXPECT_NE(saved.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
 TEST_F(CoordinatorTest, GIFRecordingWithoutFramesFails) {

@@ -1,0 +1,293 @@
+// The tray application as a user runs it: the real program on its own X server, driven by real
+// X input (XTest) — hotkeys, a drag and Return in the selection, buttons, a second process.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+#include "core/settings.h"
+#include "editor/pin_geometry.h"
+#include "hotkeys/global_hotkey_manager.h"
+#include "support/document_fixture.h"
+#include "support/row_comparison.h"
+#include "support/x_clipboard_reader.h"
+#include "support/xvfb_server.h"
+
+// X11 headers last: their macros clash with Qt and gtest names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace rollagram {
+namespace {
+
+constexpr int kViewportWidth = 600;
+constexpr int kViewportHeight = 500;
+
+class TrayApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    std::string error;
+    ASSERT_TRUE(server_.start({.width = 1280, .height = 1024}, &error)) << error;
+    ASSERT_TRUE(QDir().mkpath(runtimeDir()));
+    QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    settings([](core::Settings& s) { s.setBool(core::SettingsKey::hasSeenGuide, true); });
+
+    support::DocumentOptions options;
+    options.widthPoints = kViewportWidth;
+    options.minHeightPoints = 2500;
+    doc_ = std::make_unique<support::Document>(support::Document::render(options));
+    const QString documentFile = dir_.filePath(QStringLiteral("document.png"));
+    ASSERT_TRUE(doc_->content().save(documentFile));
+    viewer_.setProcessEnvironment(environment());
+    viewer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    viewer_.start(QStringLiteral(DOCUMENT_VIEWER),
+                  {documentFile, "100", "80", QString::number(kViewportWidth), QString::number(kViewportHeight)});
+    ASSERT_TRUE(viewer_.waitForStarted(10000));
+    QString line;
+    while (!line.startsWith(QLatin1String("ready")) && viewer_.waitForReadyRead(20000)) {
+      line = QString::fromUtf8(viewer_.readLine()).trimmed();
+    }
+    const QStringList words = line.split(QLatin1Char(' '));
+    ASSERT_EQ(words.size(), 5) << line.toStdString();
+    viewport_ = QRect(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
+
+    input_ = XOpenDisplay(server_.display().c_str());
+    ASSERT_NE(input_, nullptr);
+  }
+
+  void TearDown() override {
+    if (input_ != nullptr) XCloseDisplay(input_);
+    for (QProcess* process : {&app_, &viewer_}) {
+      if (process->state() == QProcess::NotRunning) continue;
+      process->terminate();
+      if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished(5000);
+      }
+    }
+    server_.stop();
+  }
+
+  QString runtimeDir() const { return dir_.filePath(QStringLiteral("run")); }
+  QString configDir() const { return dir_.filePath(QStringLiteral("config")); }
+
+  // Writes the program's settings file before it starts.
+  void settings(const std::function<void(core::Settings&)>& edit) const {
+    auto store = std::make_shared<core::Settings>(configDir() + QStringLiteral("/rollagram/rollagram.conf"));
+    core::Settings::setShared(store);
+    edit(*store);
+    store->sync();
+    core::Settings::setShared(nullptr);
+  }
+
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server_.display()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+    env.insert(QStringLiteral("ROLLAGRAM_LOG"), QStringLiteral("stderr"));
+    return env;
+  }
+
+  void startApp() {
+    app_.setProcessEnvironment(environment());
+    app_.start(QStringLiteral(ROLLAGRAM_BINARY), {});
+    ASSERT_TRUE(app_.waitForStarted(10000));
+    ASSERT_TRUE(waitForOutput("[Hotkey] ✅ Registered ⌘⇧W", 20000)) << output_.toStdString();
+  }
+
+  void pump() {
+    output_ += QString::fromUtf8(app_.readAllStandardOutput());
+    output_ += QString::fromUtf8(app_.readAllStandardError());
+  }
+  // Waits until the program has written `text` (on either stream) `times` times in all.
+  bool waitForOutput(const QString& text, int timeoutMs = 10000, int times = 1) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+      pump();
+      if (output_.count(text) >= times) return true;
+      if (deadline.hasExpired() || app_.state() == QProcess::NotRunning) return false;
+      app_.waitForReadyRead(100);
+    }
+  }
+  void settle(int ms) {
+    QThread::msleep(ms);
+    pump();
+  }
+
+  // Presses the keys in order and releases them in reverse, as a user's chord.
+  void chord(std::initializer_list<KeySym> keys) {
+    std::vector<KeyCode> codes;
+    for (KeySym key : keys) codes.push_back(XKeysymToKeycode(input_, key));
+    for (KeyCode code : codes) XTestFakeKeyEvent(input_, code, True, 0);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(input_, *it, False, 0);
+    XFlush(input_);
+  }
+  void moveTo(QPoint p) {
+    XTestFakeMotionEvent(input_, -1, p.x(), p.y(), 0);
+    XFlush(input_);
+  }
+  void drag(QPoint from, QPoint to) {
+    moveTo(from);
+    QThread::msleep(50);
+    XTestFakeButtonEvent(input_, 1, True, 0);
+    XFlush(input_);
+    for (int step = 1; step <= 10; ++step) {
+      QThread::msleep(20);
+      moveTo(from + (to - from) * step / 10);
+    }
+    QThread::msleep(50);
+    XTestFakeButtonEvent(input_, 1, False, 0);
+    XFlush(input_);
+  }
+  void click(QPoint p) {
+    moveTo(p);
+    QThread::msleep(50);
+    XTestFakeButtonEvent(input_, 1, True, 0);
+    XTestFakeButtonEvent(input_, 1, False, 0);
+    XFlush(input_);
+  }
+
+  // The on-screen frame of the top-level window with this title, once it is mapped.
+  std::optional<QRect> windowFrame(const char* title, int timeoutMs = 10000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+      Window root = 0;
+      Window parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      std::optional<QRect> found;
+      if (XQueryTree(input_, DefaultRootWindow(input_), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
+          char* name = nullptr;
+          XWindowAttributes attributes;
+          if (XFetchName(input_, children[i], &name) != 0 && name != nullptr) {
+            if (std::string(name) == title && XGetWindowAttributes(input_, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable) {
+              found = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+            }
+            XFree(name);
+          }
+        }
+        if (children != nullptr) XFree(children);
+      }
+      if (found) return found;
+      settle(50);
+    }
+    return std::nullopt;
+  }
+
+  int runSecond(const QStringList& args) {
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.start(QStringLiteral(ROLLAGRAM_BINARY), args);
+    if (!second.waitForFinished(20000)) return -1;
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+  }
+
+  QTemporaryDir dir_;
+  testing::XvfbServer server_;
+  std::unique_ptr<support::Document> doc_;
+  QProcess viewer_;
+  QProcess app_;
+  QRect viewport_;
+  Display* input_ = nullptr;
+  QString output_;
+};
+
+TEST_F(TrayApp, RegionHotkeyDragAndReturnThenCopyPutsThePngOnTheClipboard) {
+  startApp();
+  chord({XK_Control_L, XK_Shift_L, XK_2});
+  ASSERT_TRUE(waitForOutput("[rollagram] toggleSingleCapture: state=idle")) << output_.toStdString();
+  settle(800);  // the overlay is mapped and holds the keyboard
+  const QRect region(viewport_.x() + 40, viewport_.y() + 30, 220, 160);
+  drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
+  settle(200);
+  chord({XK_Return});
+  ASSERT_TRUE(waitForOutput("[rollagram] selected region: ")) << output_.toStdString();
+
+  const auto panel = windowFrame("rollagram quick access");
+  ASSERT_TRUE(panel) << output_.toStdString();
+  const auto layout = editor::quickAccessLayout(region.size());
+  const QPoint copyButton(panel->x() + int(layout.firstButtonX) + 18, panel->y() + panel->height() - 4 - 18);
+  support::XClipboardReader reader(server_.display());
+  ASSERT_TRUE(reader.isOpen());
+  click(copyButton);
+  ASSERT_TRUE(waitForOutput("[rollagram] clipboard: ")) << output_.toStdString();
+  const auto png = reader.read("image/png");
+  ASSERT_TRUE(png) << output_.toStdString();
+  const QImage copied = QImage::fromData(*png, "PNG");
+  const QImage expected = doc_->frame(kViewportHeight, 0).copy(region.translated(-viewport_.topLeft()));
+  EXPECT_TRUE(support::rowsIdentical(copied.convertToFormat(expected.format()), expected));
+  // The panel is gone after Copy.
+  EXPECT_FALSE(windowFrame("rollagram quick access", 500));
+}
+
+TEST_F(TrayApp, ScrollingHotkeyWithAutoScrollOpensTheExactResult) {
+  startApp();
+  chord({XK_Control_L, XK_Shift_L, XK_1});
+  ASSERT_TRUE(waitForOutput("[rollagram] toggleCapture: state=idle")) << output_.toStdString();
+  settle(800);
+  drag(viewport_.topLeft(), viewport_.topLeft() + QPoint(viewport_.width(), viewport_.height()));
+  settle(200);
+  chord({XK_a});
+  ASSERT_TRUE(waitForOutput("[rollagram] autoScroll = ON")) << output_.toStdString();
+  chord({XK_Return});
+  ASSERT_TRUE(waitForOutput("[rollagram] onStitchComplete fired (auto-stop)", 240000)) << output_.toStdString();
+  ASSERT_TRUE(windowFrame("rollagram")) << output_.toStdString();
+  settle(500);
+  support::XClipboardReader reader(server_.display());
+  chord({XK_Control_L, XK_c});
+  ASSERT_TRUE(waitForOutput("[rollagram] clipboard: ")) << output_.toStdString();
+  const auto png = reader.read("image/png", 30000);
+  ASSERT_TRUE(png) << output_.toStdString();
+  const QImage result = QImage::fromData(*png, "PNG");
+  const QImage expected = doc_->expectedStitch(kViewportHeight, {0, doc_->maxOffset(kViewportHeight)});
+  EXPECT_TRUE(support::rowsIdentical(result.convertToFormat(expected.format()), expected)) << output_.toStdString();
+}
+
+TEST_F(TrayApp, SecondProcessesForwardAndEscapeCancelsTheSelection) {
+  startApp();
+  EXPECT_EQ(runSecond({"region"}), 0);
+  ASSERT_TRUE(waitForOutput("[rollagram] toggleSingleCapture: state=idle")) << output_.toStdString();
+  settle(800);
+  chord({XK_Escape});
+  settle(500);
+  // Cancelled: the next request finds the application idle again.
+  EXPECT_EQ(runSecond({"rollagram://area"}), 0);
+  ASSERT_TRUE(waitForOutput("[rollagram] toggleSingleCapture: state=idle", 10000, 2)) << output_.toStdString();
+  settle(800);
+  chord({XK_Escape});
+  settle(300);
+  EXPECT_EQ(runSecond({"rollagram://nothing-here"}), 0);
+  // Still one application: a second start only forwards.
+  EXPECT_EQ(runSecond({}), 0);
+  pump();
+  EXPECT_EQ(output_.count("[rollagram] running on x11"), 1);
+}
+
+TEST_F(TrayApp, StoredBindingIsTheOneRegistered) {
+  // Alt+Ctrl+K in the stored form: key code 40, option 0x800 | command 0x100.
+  settings([](core::Settings&) {
+    hotkeys::GlobalHotkeyManager::saveConfig(hotkeys::HotkeySlot::region, hotkeys::HotkeyConfig{40, 0x900});
+  });
+  startApp();
+  chord({XK_Control_L, XK_Shift_L, XK_2});
+  settle(1000);
+  EXPECT_FALSE(output_.contains("toggleSingleCapture")) << output_.toStdString();
+  chord({XK_Control_L, XK_Alt_L, XK_k});
+  EXPECT_TRUE(waitForOutput("[rollagram] toggleSingleCapture: state=idle")) << output_.toStdString();
+}
+
+}  // namespace
+}  // namespace rollagram
