@@ -19,8 +19,8 @@ struct OcrSpaceUpload {
 
 // The online engine. On the calling (main) thread: scales and encodes the image, reads the API key
 // (environment, then keyring) and posts it to the URL in the ocr_space_url setting. Calls completion
-// once, on the main queue, with the service's text or none. Returns at once. `timeoutMs` exists for
-// tests; the program keeps the default.
+// once, on the main queue, with the service's text or none. Returns at once. `scheduler` must
+// outlive the exchange. `timeoutMs` exists for tests; the program keeps the default.
 void recognizeWithOCRSpace(const QImage& image, RecognitionCompletion completion, core::Scheduler& scheduler,
                            int timeoutMs = kOcrSpaceTimeoutMs);
 

@@ -58,6 +58,11 @@ class EnginePool {
     return engine;
   }
 
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.clear();
+  }
+
   void release(const std::string& languages, Engine engine) {
     engine->Clear();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -207,5 +212,7 @@ LineRecognition recognizeLines(const QImage& image, const EngineOptions& options
   pool().release(key, std::move(engine));
   return result;
 }
+
+void releaseIdleEngines() { pool().clear(); }
 
 }  // namespace rollagram::ocr

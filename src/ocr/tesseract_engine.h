@@ -48,4 +48,8 @@ struct EngineOptions {
 // Synchronous and thread-safe; engines are loaded once per language set and reused.
 LineRecognition recognizeLines(const QImage& image, const EngineOptions& options = {});
 
+// Frees the loaded engines that are not recognizing now (about 150 MB with all five languages);
+// the next recognition loads them again (about a second).
+void releaseIdleEngines();
+
 }  // namespace rollagram::ocr

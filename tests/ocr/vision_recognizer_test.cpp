@@ -154,6 +154,8 @@ TEST(TesseractEngine, UsesThePreferredLanguagesThatAreInstalledInTheirOrder) {
   const LineRecognition lines = recognizeLines(renderLines(kLines.mid(0, 1), 16, Theme::light).image);
   EXPECT_FALSE(lines.error.has_value());
   EXPECT_EQ(lines.lines.size(), 1u);
+  releaseIdleEngines();  // loaded again on demand
+  EXPECT_EQ(recognizeLines(renderLines(kLines.mid(0, 1), 16, Theme::dark).image).lines.size(), 1u);
   if (saved.isNull()) {
     qunsetenv("TESSDATA_PREFIX");
   } else {
