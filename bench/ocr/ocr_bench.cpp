@@ -3,6 +3,7 @@
 // cost or gain.
 #include <benchmark/benchmark.h>
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <cstdlib>
 #include <string>
@@ -54,9 +55,34 @@ void recognizeSmallText(benchmark::State& state, Theme theme, EngineOptions opti
   state.counters["CER"] = cer;
 }
 
+// One line each of Simplified and Traditional Chinese, Japanese and Korean at 16 px (needs the
+// WenQuanYi font): what the languages beyond English are for.
+void recognizeCjkText(benchmark::State& state, EngineOptions options) {
+  const QStringList lines{QStringLiteral("屏幕文字识别测试"), QStringLiteral("螢幕文字辨識測試"),
+                          QStringLiteral("スクリーンの文字を読む"), QStringLiteral("화면의 글자를 읽습니다")};
+  const auto screen =
+      rollagram::ocr::testing::renderLines(lines, 16, Theme::light, QStringLiteral("WenQuanYi Micro Hei"));
+  rollagram::ocr::recognizeLines(screen.image, options);
+  double cer = 0;
+  for (auto _ : state) {
+    QStringList recognized;
+    for (const QString& line : rollagram::ocr::recognizeLines(screen.image, options).lines) recognized << line;
+    cer = rollagram::ocr::testing::characterErrorRate(screen.text, recognized.join(QLatin1Char('\n')));
+  }
+  state.counters["CER"] = cer;
+}
+
 void registerAll() {
   const QStringList english{QStringLiteral("eng")};
   const QStringList all = rollagram::ocr::installedLanguages();
+  if (QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Micro Hei"))) {
+    benchmark::RegisterBenchmark("BM_CjkText/program", recognizeCjkText, EngineOptions{})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_CjkText/program_eng_only", recognizeCjkText, EngineOptions{english, std::nullopt})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
   const std::pair<const char*, Theme> themes[] = {{"light", Theme::light}, {"dark", Theme::dark}};
   for (const auto& [themeName, theme] : themes) {
     const std::string suffix = std::string("/") + themeName;
