@@ -14,6 +14,7 @@
 #include "editor/result_window.h"
 #include "gif/gif_recorder.h"
 #include "hotkeys/global_hotkey_manager.h"
+#include "hotkeys/key_names.h"
 #include "overlays/countdown_overlay.h"
 #include "overlays/preview_window.h"
 #include "overlays/recording_overlay.h"
@@ -153,7 +154,10 @@ void AppDelegate::showGuideMenu() { showGuide(false); }
 void AppDelegate::showGuide(bool atStartup) {
   if (atStartup) core::Settings::shared().setBool(core::SettingsKey::hasSeenGuide, true);
   if (guideWindow_) guideWindow_->close();
-  auto* window = new GuideWindow(atStartup);
+  using hotkeys::GlobalHotkeyManager;
+  using hotkeys::HotkeySlot;
+  auto* window = new GuideWindow(atStartup, hotkeys::bindingText(GlobalHotkeyManager::config(HotkeySlot::scrolling)),
+                                 hotkeys::bindingText(GlobalHotkeyManager::config(HotkeySlot::region)));
   window->onDontShowChanged = [this, alive = alive()](bool checked) {
     if (alive.lock()) dontShowChanged(checked);
   };

@@ -31,7 +31,8 @@ const QColor kAccent(0x3d, 0x8b, 0xfd);
 
 }  // namespace
 
-GuideWindow::GuideWindow(bool dontShowChecked, QWidget* parent) : QWidget(parent, Qt::Window) {
+GuideWindow::GuideWindow(bool dontShowChecked, const QString& scrollingKeys, const QString& regionKeys, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
   setWindowTitle(core::L("guide.title"));
   setWindowIcon(appIcon());
   setFixedSize(kGuideWidth, kGuideHeight);
@@ -58,7 +59,10 @@ GuideWindow::GuideWindow(bool dontShowChecked, QWidget* parent) : QWidget(parent
     auto* title = new QLabel(core::L(qPrintable(QStringLiteral("guide.step%1.title").arg(step))), this);
     title->setFont(systemFont(14, QFont::Medium));
     title->setGeometry(fromBottomLeft(kGuideHeight, 76, y + 18, 340, 20));
-    auto* desc = new QLabel(core::L(qPrintable(QStringLiteral("guide.step%1.desc").arg(step))), this);
+    QString description = core::L(qPrintable(QStringLiteral("guide.step%1.desc").arg(step)));
+    // The text names the keys of another platform; here they are the user's bindings.
+    description.replace(QStringLiteral("⌘⇧1"), scrollingKeys).replace(QStringLiteral("⌘⇧2"), regionKeys);
+    auto* desc = new QLabel(description, this);
     desc->setFont(systemFont(12, QFont::Normal));
     desc->setForegroundRole(QPalette::PlaceholderText);
     desc->setGeometry(fromBottomLeft(kGuideHeight, 76, y, 340, 16));

@@ -11,7 +11,9 @@ namespace rollagram::app {
 class GuideWindow : public QWidget {
   Q_OBJECT
  public:
-  explicit GuideWindow(bool dontShowChecked, QWidget* parent = nullptr);
+  // `scrollingKeys` and `regionKeys`: the current bindings in the platform's form ("Ctrl+Shift+1"),
+  // shown where the step text names the keys.
+  GuideWindow(bool dontShowChecked, const QString& scrollingKeys, const QString& regionKeys, QWidget* parent = nullptr);
   QCheckBox* dontShowBox() const { return dontShow_; }
   std::function<void(bool)> onDontShowChanged;
   std::function<void()> onClose;

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 
 #include "app/launch_at_login.h"
@@ -236,6 +237,10 @@ TEST_F(WindowsTest, GuideAtFirstStartAndFromTheMenu) {
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->isChecked());
   EXPECT_EQ(delegate->guideWindow()->windowTitle(), "Welcome to rollagram");
+  QStringList texts;
+  for (auto* label : delegate->guideWindow()->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains("Ctrl+Shift+1 scrolling screenshot · Ctrl+Shift+2 region screenshot"))
+      << texts.join("|").toStdString();
   box->setChecked(false);  // opens again at the next start
   EXPECT_FALSE(core::Settings::shared().hasSeenGuide());
   delegate->closeGuide();
