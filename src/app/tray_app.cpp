@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/app_delegate.h"
 #include "app/app_icon.h"
@@ -22,6 +25,16 @@ namespace rollagram::app {
 namespace {
 
 int quitPipe[2] = {-1, -1};
+std::atomic<bool> eventLoopRunning{false};
+
+// Qt ends the process with exit(1) when the X server goes away. Running the static destructors
+// then, with capture and stitch threads still at work, crashes; the line Qt printed is the one the
+// user needs, so leave at once with its status.
+extern "C" void leaveWithoutTeardown() {
+  if (!eventLoopRunning.load()) return;
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
 
 extern "C" void onQuitSignal(int) {
   const char byte = 1;
@@ -103,7 +116,11 @@ int runTrayApplication(int argc, char** argv, const QStringList& words, QTextStr
     if (command && *command != AppCommand::show) {
       scheduler.post([&delegate, c = *command] { delegate.handleCommand(c); });
     }
+    eventLoopRunning.store(true);
+    static const bool registered = std::atexit(leaveWithoutTeardown) == 0;
+    (void)registered;
     status = QApplication::exec();
+    eventLoopRunning.store(false);
     delegate.applicationWillTerminate();
   }
   return status;

@@ -289,5 +289,52 @@ TEST_F(TrayApp, StoredBindingIsTheOneRegistered) {
   EXPECT_TRUE(waitForOutput("[rollagram] toggleSingleCapture: state=idle")) << output_.toStdString();
 }
 
+// Losing the X server ends the program with one line and status 1, whatever it was doing.
+class TrayAppServerLoss : public TrayApp {
+ protected:
+  void expectCleanEnd() {
+    // Our own connection goes first: Xlib ends a process whose server vanishes under it.
+    XCloseDisplay(input_);
+    input_ = nullptr;
+    server_.stop();
+    ASSERT_TRUE(app_.waitForFinished(20000)) << "the program hangs without its X server";
+    pump();
+    EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app_.exitCode(), 1);
+    EXPECT_TRUE(output_.contains("X11 connection broke") || output_.contains("X server")) << output_.toStdString();
+  }
+};
+
+TEST_F(TrayAppServerLoss, WhileIdle) {
+  startApp();
+  expectCleanEnd();
+}
+
+TEST_F(TrayAppServerLoss, DuringAScrollingCapture) {
+  startApp();
+  chord({XK_Control_L, XK_Shift_L, XK_1});
+  ASSERT_TRUE(waitForOutput("[rollagram] toggleCapture: state=idle")) << output_.toStdString();
+  settle(800);
+  drag(viewport_.topLeft(), viewport_.topLeft() + QPoint(viewport_.width(), viewport_.height()));
+  settle(200);
+  chord({XK_a});
+  chord({XK_Return});
+  ASSERT_TRUE(waitForOutput("[rollagram] capture started")) << output_.toStdString();
+  settle(1500);
+  expectCleanEnd();
+}
+
+TEST_F(TrayAppServerLoss, DuringAGIFRecording) {
+  startApp();
+  EXPECT_EQ(runSecond({"gif"}), 0);
+  settle(800);
+  drag(viewport_.topLeft(), viewport_.topLeft() + QPoint(200, 150));
+  settle(200);
+  chord({XK_Return});
+  ASSERT_TRUE(waitForOutput("[rollagram] selected region: ")) << output_.toStdString();
+  settle(5000);  // the countdown, then recording
+  expectCleanEnd();
+}
+
 }  // namespace
 }  // namespace rollagram
