@@ -5,6 +5,7 @@
 #include "app/app_commands.h"
 #include "app/capture_command.h"
 #include "app/demo_command.h"
+#include "app/scrolling_capture.h"
 #include "app/stitch_command.h"
 #include "app/tray_app.h"
 #include "ocr/ocr_command.h"
@@ -79,6 +80,9 @@ int runCommandLine(int argc, char** argv, QTextStream& out, QTextStream& err) {
       err << "rollagram: '" << first << "' is not in this build yet\n";
       return exitFailure;
     }
+    // A command's errors are its own one-line messages; Qt's warnings (a decoder's complaint about
+    // a damaged file, a missing runtime folder) would add lines of their own.
+    quietQtMessages();
     CommandContext context{words.mid(1), out, err};
     return command.run(context);
   }

@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/image_output.h"
+#include "core/quiet_stderr.h"
 #include "stitch/coordinate_stitcher.h"
 #include "stitch/opencv_stitcher_bridge.h"
 #include "stitch/records.h"
@@ -92,7 +93,11 @@ std::optional<BadArgument> parseOptions(const QStringList& args, StitchOptions& 
 std::optional<BadArgument> readFrames(const QStringList& paths, std::vector<QImage>& images) {
   for (const QString& path : paths) {
     QImageReader reader(path);
-    QImage image = reader.read();
+    QImage image;
+    {
+      const core::QuietStderr quiet;
+      image = reader.read();
+    }
     if (image.isNull())
       return BadArgument{QStringLiteral("cannot read image '%1': %2").arg(path, reader.errorString())};
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

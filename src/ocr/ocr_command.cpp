@@ -13,6 +13,7 @@
 #include "capture/coordinates.h"
 #include "capture/single_shot_capture.h"
 #include "core/qt_scheduler.h"
+#include "core/quiet_stderr.h"
 #include "ocr/ocr_space_client.h"
 #include "ocr/text_delivery.h"
 #include "ocr/vision_recognizer.h"
@@ -179,7 +180,10 @@ int runOcrCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (image.isNull()) return fail(kExitFailure, failure);
   } else {
     QImageReader reader(options.file);
-    image = reader.read();
+    {
+      const core::QuietStderr quiet;
+      image = reader.read();
+    }
     if (image.isNull()) {
       return fail(kExitBadArguments, QStringLiteral("cannot read '%1': %2").arg(options.file, reader.errorString()));
     }

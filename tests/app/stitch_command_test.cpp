@@ -82,6 +82,23 @@ TEST_F(StitchCommandTest, BadInputGivesOneLineNamingItAndWritesNothing) {
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("these are notes, not pixels\n");
   }
+  // A frame cut off half way, a PNG that says it is 0 × 0, and one of 20000 × 20000 (small on
+  // disk, 1.6 GB as pixels).
+  {
+    QFile whole(frames[1]);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile cut(path("truncated.png"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(whole.size() / 2));
+    QFile empty(path("empty.png"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    const unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
+                                    0,    0,   0,   0,   0,    0,    0,    8,    6, 0, 0, 0,  0x1f, 0x15, 0xc4, 0x89};
+    empty.write(reinterpret_cast<const char*>(header), sizeof header);
+    QImage huge(20000, 20000, QImage::Format_Mono);
+    huge.fill(0);
+    ASSERT_TRUE(huge.save(path("huge.png")));
+  }
   // An earlier result at the output path survives a rejected run.
   {
     QFile old(path("old.png"));
@@ -100,6 +117,9 @@ TEST_F(StitchCommandTest, BadInputGivesOneLineNamingItAndWritesNothing) {
       {"missing file", QStringList{"-o", out, frames[0], path("missing.png")}, path("missing.png")},
       {"not an image", QStringList{"-o", out, frames[0], path("notes.png")}, path("notes.png")},
       {"different size", QStringList{"-o", out, frames[0], path("small.png"), frames[2]}, path("small.png")},
+      {"truncated file", QStringList{"-o", out, frames[0], path("truncated.png"), frames[2]}, path("truncated.png")},
+      {"zero size", QStringList{"-o", out, frames[0], path("empty.png")}, path("empty.png")},
+      {"huge image", QStringList{"-o", out, path("huge.png"), frames[0]}, path("huge.png")},
       {"too few positions", QStringList{"--positions", "0,300", "-o", out} + frames, "2 values for 3 frames"},
       {"too many positions", QStringList{"--positions", "0,300,600,900", "-o", out} + frames, "4 values for 3 frames"},
       {"position not a number", QStringList{"--positions", "0,3o0,600", "-o", out} + frames, "'3o0'"},

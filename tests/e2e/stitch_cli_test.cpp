@@ -92,5 +92,28 @@ TEST_F(StitchCli, RejectsAMismatchedPositionListWithStatusTwo) {
   EXPECT_FALSE(QFile::exists(out));
 }
 
+TEST_F(StitchCli, DamagedFramesGiveOneLineAndNoOutput) {
+  QFile whole(frames_[1]);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QString truncated = dir_.filePath(QStringLiteral("truncated.png"));
+  QFile cut(truncated);
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(whole.read(whole.size() / 3));
+  cut.close();
+  const QString mixed = dir_.filePath(QStringLiteral("narrow.png"));
+  ASSERT_TRUE(doc_->frame(kViewport, 0).copy(0, 0, 100, kViewport).save(mixed));
+
+  for (const QString& bad : {truncated, mixed}) {
+    const QString out = dir_.filePath(QStringLiteral("never.png"));
+    const ProgramRun run = runProgram(QStringList{"stitch", "-o", out, frames_[0], bad, frames_[2]});
+    EXPECT_EQ(run.status, 2);
+    // The decoder's own complaint stays out: one line, ours.
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QLatin1String("rollagram stitch: "))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(bad)) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+  }
+}
+
 }  // namespace
 }  // namespace rollagram

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace rollagram::core {
+
+// Keeps standard error quiet while it lives. Image decoders below Qt (libpng's default error
+// handler) write their complaints straight to stderr, which would add lines to a command's one-line
+// error. Only for the command line, while one thread decodes.
+class QuietStderr {
+ public:
+  QuietStderr();
+  ~QuietStderr();
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace rollagram::core
