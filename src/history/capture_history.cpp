@@ -80,7 +80,6 @@ void CaptureHistory::add(const QImage& image, CaptureType type) {
   CaptureHistoryItem entry;
   entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   entry.image = image;
-  entry.timestamp = clock_();
   entry.type = type;
   entry.dimensions = QStringLiteral("%1×%2").arg(image.width()).arg(image.height());
   // Scaling and encoding touch nothing shared, so they stay outside the lock.
@@ -89,6 +88,8 @@ void CaptureHistory::add(const QImage& image, CaptureType type) {
   // The list and the files change together under the lock, so a clear() or an eviction running
   // beside this add can never leave a file without an entry.
   std::lock_guard lock(mutex_);
+  // Stamped under the lock, so the list stays newest first by time as well as by order.
+  entry.timestamp = clock_();
   items_.insert(items_.begin(), entry);
   if (int(items_.size()) > maxItems) {
     folder_.removeFile(thumbnailFileName(items_.back().id));

@@ -17,7 +17,9 @@ namespace {
 TEST(HistoryConcurrency, AddsOnThreadsWhileTheMenuIsRebuilt) {
   QTemporaryDir root;
   const QString folder = root.path() + "/rollagram_history";
-  CaptureHistory history(folder);
+  // Every reading of this clock is later than the one before, so the order check below is exact.
+  std::atomic<int> ticks{0};
+  CaptureHistory history(folder, [&ticks] { return TimePoint(std::chrono::milliseconds(1'000'000 + ticks++)); });
   ASSERT_TRUE(history.storageUsable());
   QMenu submenu;
   const HistoryMenuActions actions{[](int) {}, [] {}};
@@ -46,7 +48,7 @@ TEST(HistoryConcurrency, AddsOnThreadsWhileTheMenuIsRebuilt) {
 
   const auto items = history.items();
   EXPECT_EQ(items.size(), size_t(CaptureHistory::maxItems));
-  for (size_t i = 1; i < items.size(); ++i) EXPECT_GE(items[i - 1].timestamp, items[i].timestamp);
+  for (size_t i = 1; i < items.size(); ++i) EXPECT_GT(items[i - 1].timestamp, items[i].timestamp) << i;
   EXPECT_EQ(testing::pngFiles(folder), testing::expectedFiles(items));
   rebuildHistoryMenu(submenu, history, actions);
   EXPECT_EQ(submenu.actions().size(), qsizetype(CaptureHistory::maxItems + 2));
