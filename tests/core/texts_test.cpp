@@ -10,8 +10,9 @@ namespace {
 
 TEST(TextsTest, BuiltInEnglishTableHasEveryTextExactly) {
   const auto english = TextTable::builtInEnglish();
-  // 108 texts of the interface and the three explanations of missing X facilities.
-  EXPECT_EQ(english.size(), 111);
+  // 108 texts of the interface, the three explanations of missing X facilities and the three
+  // texts of the API key row in the preferences.
+  EXPECT_EQ(english.size(), 114);
   const std::pair<const char*, const char*> samples[] = {
       {"menu.startCapture", "Start Scrolling Capture"},
       {"menu.stitching", "Stitching…"},
