@@ -192,7 +192,16 @@ int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& er
   } else {
     outcome = runSingleCapture(*platform, scheduler, options);
   }
-  if (!outcome.failure.isEmpty()) return fail(exitFailure, outcome.failure);
+  if (!outcome.failure.isEmpty() && outcome.image.isNull()) return fail(exitFailure, outcome.failure);
+  if (!outcome.failure.isEmpty()) {
+    // Frames were kept before the failure: keep them in the output, and still say it failed.
+    QString writeError;
+    if (options.output != QLatin1String("-") && writeImage(overWhite(outcome.image), options.output, out, writeError)) {
+      return fail(exitFailure,
+                  QStringLiteral("%1; the frames kept before it are in '%2'").arg(outcome.failure, options.output));
+    }
+    return fail(exitFailure, outcome.failure);
+  }
 
   quietStandardOutput.restore();
   QString writeError;

@@ -112,11 +112,20 @@ RunOutcome runScrollingCapture(platform::Platform& platform, core::Scheduler& sc
   bool started = false;
   bool stopping = false;
   bool finished = false;
+  QString streamFailure;
+  session->onError = [&](const platform::PlatformError& error) {
+    streamFailure = QStringLiteral("the screen stream failed: %1").arg(error.message);
+  };
   auto finish = [&](const QString& failure) {
     if (finished) return;
     finished = true;
     result.failure = failure;
-    if (failure.isEmpty()) {
+    if (failure.isEmpty() && !streamFailure.isEmpty()) {
+      // What was kept before the failure is still written; the failure is still the outcome.
+      const auto& last = session->lastResult();
+      if (last && !last->image.isNull()) result.image = last->image;
+      result.failure = streamFailure;
+    } else if (failure.isEmpty()) {
       const auto& last = session->lastResult();
       if (!last || last->image.isNull()) {
         result.failure = QStringLiteral("no frames were captured");

@@ -271,7 +271,11 @@ void CaptureSession::stitchWork(std::weak_ptr<CaptureSession> session, std::vect
 
 void CaptureSession::onStreamError(const platform::PlatformError& error) {
   core::Log::system(core::format("[rollagram] capture error: %s", qPrintable(error.message)));
-  isCapturing_ = false;
+  if (!isCapturing_) return;
+  if (onError) onError(error);
+  // The frames kept so far are the capture: end it as a stop does, so they become the result
+  // (and are stitched) instead of being dropped by the next start.
+  stop();
 }
 
 }  // namespace rollagram::capture

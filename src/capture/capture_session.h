@@ -60,6 +60,8 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   std::function<void()> onCaptureComplete;
   std::function<void()> onStitchComplete;
   std::function<void(bool)> onOverlayMousePassthrough;
+  // The stream failed while capturing (the display went away); the capture then ends as by stop().
+  std::function<void(const platform::PlatformError&)> onError;
   // Progress texts for the preview window's label (auto-scroll status).
   std::function<void(const QString&)> onStatusText;
 

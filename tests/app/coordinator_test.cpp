@@ -282,6 +282,29 @@ TEST_F(CoordinatorTest, FailedStartAlertsAndTheNextCaptureStillStarts) {
   EXPECT_TRUE(delegate->captureSession().isCapturing());
 }
 
+TEST_F(CoordinatorTest, StreamFailingMidCaptureKeepsTheFramesAsTheResult) {
+  delegate->toggleCapture();
+  confirm(kRegion);
+  advance(0.5);
+  for (int i = 0; i < 4; ++i) {
+    world.desktop.userWheel(QPoint(500, 400), -150);
+    advance(0.6);
+  }
+  const auto kept = delegate->captureSession().capturedFrames().size();
+  ASSERT_GE(kept, 2u);
+  world.desktop.failRunningStreams(platform::PlatformError{platform::PlatformError::Kind::connectionLost,
+                                                           QStringLiteral("x11"), -9,
+                                                           QStringLiteral("X display connection lost")});
+  for (int i = 0; i < 100 && !delegate->resultWindow(); ++i) advance(0.05);
+  EXPECT_TRUE(logged("[rollagram] capture error: X display connection lost"));
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  ASSERT_NE(delegate->resultWindow(), nullptr);
+  const auto& result = delegate->captureSession().lastResult();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(size_t(result->inputFrameCount), kept);
+  for (int y = 0; y < result->image.height(); y += 41) EXPECT_EQ(rowAt(result->image, 320, y), y) << y;
+}
+
 TEST_F(CoordinatorTest, AutoEndedCaptureOpensTheResult) {
   delegate->toggleAutoScroll();
   delegate->toggleCapture();

@@ -156,6 +156,43 @@ TEST_F(CaptureCli, ManualScrollingByWheelIsJoinedExactlyWhenTheTimeIsUp) {
   EXPECT_TRUE(support::rowsIdentical(QImage(out), expected)) << run.err.toStdString();
 }
 
+TEST_F(CaptureCli, LosingTheServerEndsWithOneLineAndKeepsTheFramesSoFar) {
+  const QString out = dir_.filePath(QStringLiteral("partial.png"));
+  QProcess process;
+  startCapture(process, {"--region", regionArgument(), "--scrolling", "-o", out}, /*diagnostics=*/false);
+  QString err;
+  process.setReadChannel(QProcess::StandardError);
+  while (!err.contains(QLatin1String("frames kept: 1")) && process.waitForReadyRead(20000)) {
+    err += QString::fromUtf8(process.readAllStandardError());
+  }
+  ASSERT_TRUE(err.contains(QLatin1String("frames kept: 1"))) << err.toStdString();
+  Display* display = XOpenDisplay(server_.display().c_str());
+  ASSERT_NE(display, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    wheelDown(display);
+    QThread::msleep(600);
+  }
+  XCloseDisplay(display);
+  viewer_.kill();
+  viewer_.waitForFinished(5000);
+  server_.stop();
+
+  ASSERT_TRUE(process.waitForFinished(30000)) << "the capture hangs without its X server";
+  err += QString::fromUtf8(process.readAllStandardError());
+  EXPECT_EQ(process.exitCode(), 1);
+  const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(
+      lines.last().startsWith(QLatin1String("rollagram capture: the screen stream failed: X display connection lost")))
+      << err.toStdString();
+  // What was kept before is in the output: the top of the document, more than one frame tall.
+  const QImage partial(out);
+  ASSERT_FALSE(partial.isNull()) << err.toStdString();
+  EXPECT_GT(partial.height(), kViewportHeight);
+  const QImage expected = doc_->expectedStitch(kViewportHeight, {0, partial.height() - kViewportHeight});
+  EXPECT_TRUE(support::rowsIdentical(partial, expected)) << err.toStdString();
+}
+
 TEST_F(CaptureCli, FromTopStartsAtTheFirstRowWhenTheWindowIsScrolledDown) {
   Display* display = XOpenDisplay(server_.display().c_str());
   ASSERT_NE(display, nullptr);

@@ -1,5 +1,8 @@
 #include "platform/x11/connection.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <set>
 
 // X11 headers last: their macros clash with Qt and gtest names.
@@ -53,6 +56,15 @@ int handleError(Display* display, XErrorEvent* event) {
 int handleIoError(Display* display) {
   if (isOurs(display)) return 0;
   return previousIoHandler != nullptr ? previousIoHandler(display) : 0;
+}
+
+// True when the server has closed its end of the socket (without a round trip through Xlib).
+bool serverHungUp(int fd) {
+  pollfd descriptor{fd, POLLIN, 0};
+  if (::poll(&descriptor, 1, 0) <= 0) return false;
+  if ((descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+  char byte = 0;
+  return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 void installErrorHandler() {
@@ -129,7 +141,10 @@ std::unique_ptr<Connection> Connection::open(const std::string& name, std::strin
 
 Connection::~Connection() {
   if (display_ == nullptr) return;
-  XCloseDisplay(display_);
+  // Closing a display whose server is gone deadlocks inside Xlib (it waits for a reply that never
+  // comes while holding its own lock), so a lost connection is left as it is.
+  if (!lost_.load() && serverHungUp(ConnectionNumber(display_))) lost_.store(true);
+  if (!lost_.load()) XCloseDisplay(display_);
   std::lock_guard lock(ourDisplaysMutex);
   ourDisplays.erase(display_);
 }
