@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include "app/info_windows.h"
+#include "app/launch_at_login.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "editor/quick_access_panel.h"
@@ -15,6 +16,7 @@
 #include "gif/gif_recorder.h"
 #include "hotkeys/global_hotkey_manager.h"
 #include "hotkeys/key_names.h"
+#include "ocr/api_key.h"
 #include "overlays/countdown_overlay.h"
 #include "overlays/preview_window.h"
 #include "overlays/recording_overlay.h"
@@ -40,6 +42,19 @@ AppDelegate::AppDelegate(platform::Platform& platform, core::Scheduler& schedule
   captureSession_->onPreviewUpdate = [this, alive = alive()](const QImage& image) {
     if (alive.lock() && previewWindow_) previewWindow_->update(image);
   };
+  preferencesServices.launchAtLoginEnabled = [this] { return LaunchAtLogin(autostartFolder).isEnabled(); };
+  preferencesServices.setLaunchAtLogin = [this](bool enable, QString* error) {
+    LaunchAtLogin login(autostartFolder);
+    const bool done = enable ? login.enable(error) : login.disable(error);
+    core::Log::system(done ? QStringLiteral("[rollagram] launchAtLogin = %1").arg(enable ? "ON" : "OFF")
+                           : QStringLiteral("[rollagram] launchAtLogin toggle failed: %1").arg(*error));
+    refreshLaunchAtLoginItem();
+    return done;
+  };
+  preferencesServices.apiKey.read = [](std::function<void(QString)> done) { ocr::readApiKey(std::move(done)); };
+  preferencesServices.apiKey.write = [](const QString& key, std::function<void(QString)> done) {
+    ocr::writeApiKey(key, std::move(done));
+  };
 }
 
 AppDelegate::~AppDelegate() {
@@ -56,6 +71,7 @@ AppDelegate::~AppDelegate() {
   if (resultWindow_) delete resultWindow_.data();
   if (guideWindow_) delete guideWindow_.data();
   if (aboutWindow_) delete aboutWindow_.data();
+  if (preferencesWindow_) delete preferencesWindow_.data();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -136,13 +152,24 @@ void AppDelegate::openURLs(const QStringList& urls) {
 }
 
 void AppDelegate::showPreferences() {
-  if (!preferencesFactory) return;
-  static QPointer<QWidget> window;
-  if (!window) window = preferencesFactory();
-  if (!window) return;
-  window->show();
-  window->raise();
-  window->activateWindow();
+  if (!preferencesWindow_) {
+    auto* window = new hotkeys::PreferencesWindow(preferencesServices);
+    window->onHotkeyChanged = [this, alive = alive()](hotkeys::HotkeySlot, const hotkeys::HotkeyConfig&) {
+      if (alive.lock()) hotkeyManager_->reregisterAll();
+    };
+    window->onClose = [this, alive = alive(), window] {
+      if (!alive.lock()) return;
+      window->deleteLater();
+      preferencesWindow_.clear();
+    };
+    preferencesWindow_ = window;
+  }
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    preferencesWindow_->move(screen->availableGeometry().center() - preferencesWindow_->rect().center());
+  }
+  preferencesWindow_->show();
+  preferencesWindow_->raise();
+  preferencesWindow_->activateWindow();
 }
 
 QWidget* AppDelegate::guideWindow() const { return guideWindow_.data(); }

@@ -19,6 +19,7 @@
 #include "capture/single_shot_capture.h"
 #include "core/scheduler.h"
 #include "editor/annotation_editor.h"
+#include "hotkeys/preferences_window.h"
 #include "platform/platform.h"
 
 class QAction;
@@ -39,7 +40,7 @@ class ResultWindow;
 }  // namespace rollagram::editor
 namespace rollagram::hotkeys {
 class GlobalHotkeyManager;
-}
+}  // namespace rollagram::hotkeys
 namespace rollagram::gif {
 class GIFRecorder;
 }
@@ -128,6 +129,10 @@ class AppDelegate : public QObject {
   void showResultWindow();
   void closeResultWindow();
   void showQuickAccessPanel(const QImage& image, QPointF point);
+  // Capture history submenu.
+  void rebuildHistoryMenu();
+  void openHistoryItem(int index);
+  void clearHistory();
   void saveImage(const QImage& image);
 
   // What a test or the program looks at.
@@ -147,6 +152,7 @@ class AppDelegate : public QObject {
   overlays::RecordingOverlay* recordingOverlay() const { return recordingOverlay_.get(); }
   QWidget* guideWindow() const;
   QWidget* aboutWindow() const;
+  hotkeys::PreferencesWindow* preferencesWindow() const { return preferencesWindow_.data(); }
   QMenu* statusMenu() const { return menu_.get(); }
   QAction* menuItem(int tag) const;
   QSystemTrayIcon* trayIcon() const { return trayIcon_; }
@@ -159,10 +165,9 @@ class AppDelegate : public QObject {
   using Recognizer = std::function<void(const QImage&, std::function<void(std::optional<QString>)>)>;
   Recognizer recognizeOnDevice;
   Recognizer recognizeOnline;
-  // Every image the result window opens, with the number of frames it was made of.
-  std::function<void(const QImage&, int inputFrameCount)> onResultShown;
-  // Builds the preferences window; the item is disabled while there is none.
-  std::function<QWidget*()> preferencesFactory;
+  // What the preferences window changes outside the settings (autostart, the keyring). Filled
+  // with the real services; tests replace them.
+  hotkeys::PreferencesServices preferencesServices;
   // The autostart entry; tests point it at a temporary folder.
   QString autostartFolder;
 
@@ -249,6 +254,7 @@ class AppDelegate : public QObject {
   QSystemTrayIcon* trayIcon_ = nullptr;
   QPointer<QWidget> guideWindow_;
   QPointer<QWidget> aboutWindow_;
+  QPointer<hotkeys::PreferencesWindow> preferencesWindow_;
   QPointer<QMenu> historyMenu_;
 };
 

@@ -1,6 +1,7 @@
 // Where one-image and scrolling results go: the quick access panel, the result window, the
 // save flow, and the text of an OCR capture.
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 
 #include "app/app_delegate.h"
@@ -11,6 +12,8 @@
 #include "editor/pin_window.h"
 #include "editor/quick_access_panel.h"
 #include "editor/result_window.h"
+#include "history/capture_history.h"
+#include "history/history_menu.h"
 #include "ocr/text_delivery.h"
 #include "overlays/preview_window.h"
 #include "overlays/selection_overlay.h"
@@ -102,12 +105,38 @@ void AppDelegate::showResultWindow() {
     if (!alive.lock()) return std::nullopt;
     return dialogs_.askSaveImage();
   };
-  if (onResultShown) onResultShown(image, result->inputFrameCount);
+  // Every result the window opens goes to the history, off the main thread; the menu follows.
+  const auto type = result->inputFrameCount >= 2 ? history::CaptureType::scrolling : history::CaptureType::region;
+  core::Scheduler& scheduler = scheduler_;
+  scheduler.runInBackground(core::Pool::utility, [&scheduler, this, alive = alive(), image, type] {
+    history::CaptureHistory::shared().add(image, type);
+    scheduler.post([this, alive] {
+      if (alive.lock()) rebuildHistoryMenu();
+    });
+  });
   if (visibleFrame) window->move(visibleFrame->center().toPoint() - window->rect().center());
   window->show();
   window->raise();
   window->activateWindow();
   resultWindow_ = window;
+}
+
+void AppDelegate::rebuildHistoryMenu() {
+  if (!historyMenu_) return;
+  history::rebuildHistoryMenu(*historyMenu_, history::CaptureHistory::shared(),
+                              {[this](int index) { openHistoryItem(index); }, [this] { clearHistory(); }});
+}
+
+void AppDelegate::openHistoryItem(int index) {
+  history::openHistoryItem(history::CaptureHistory::shared(), index, [this](const QImage& image) {
+    captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
+    showResultWindow();
+  });
+}
+
+void AppDelegate::clearHistory() {
+  history::CaptureHistory::shared().clear();
+  rebuildHistoryMenu();
 }
 
 void AppDelegate::closeResultWindow() {

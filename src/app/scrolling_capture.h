@@ -15,8 +15,8 @@ namespace rollagram::app {
 
 // What a command-line capture produced: an image, or why there is none.
 struct RunOutcome {
-  QImage image;      // also set when a capture that failed midway kept frames
-  QString failure;   // empty on success
+  QImage image;     // also set when a capture that failed midway kept frames
+  QString failure;  // empty on success
 };
 
 struct ScrollingCaptureOptions {

@@ -110,14 +110,13 @@ void AppDelegate::buildStatusMenu() {
   addMenuItem(menu, core::L("menu.launchAtLogin"), MenuTag::launchAtLogin, QStringLiteral("system-run"),
               [this] { toggleLaunchAtLogin(); });
   QMenu* history = menu->addMenu(QIcon::fromTheme(QStringLiteral("document-open-recent")), core::L("menu.history"));
-  history->addAction(core::L("history.empty"))->setEnabled(false);
   historyMenu_ = history;
+  rebuildHistoryMenu();
   menu->addSeparator();
 
   QAction* preferences = addMenuItem(menu, core::L("menu.preferences"), 0,
                                      QStringLiteral("preferences-desktop-keyboard"), [this] { showPreferences(); });
   shortcut(preferences, QStringLiteral("Ctrl+,"));
-  preferences->setEnabled(bool(preferencesFactory));
   addMenuItem(menu, core::L("menu.guide"), 0, QStringLiteral("help-contents"), [this] { showGuideMenu(); });
   addMenuItem(menu, core::L("menu.about"), 0, QStringLiteral("help-about"), [this] { showAbout(); });
   menu->addSeparator();

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
 
@@ -371,6 +372,31 @@ TEST_F(CoordinatorTest, RegionScreenshotGoesToTheQuickAccessPanelAndItsButtons) 
   delegate->saveImage(image);
   EXPECT_TRUE(QImage(path).size() == QSize(640, 600));
   EXPECT_FALSE(delegate->resultWindow()->isVisible());
+}
+
+TEST_F(CoordinatorTest, ResultsGoToTheHistoryAndReopenFromItsMenu) {
+  core::Settings::shared().setLastSelectionRegion(kRegion);
+  delegate->repeatLastCapture();
+  advance(0.3);
+  ASSERT_NE(delegate->quickAccessPanel(), nullptr);
+  delegate->quickAccessPanel()->onEdit();
+  advance(0.1);
+  ASSERT_EQ(history::CaptureHistory::shared().count(), 1);
+  QMenu* submenu = delegate->statusMenu()->actions()[12]->menu();
+  ASSERT_NE(submenu, nullptr);
+  QAction* entry = submenu->actions().first();
+  EXPECT_TRUE(entry->text().startsWith("Region · 640×600 · ")) << entry->text().toStdString();
+
+  // Reopening shows the entry's image and records it again.
+  delegate->captureSession().setLastResult(
+      stitch::StitchResult{QImage(5, 5, QImage::Format_ARGB32_Premultiplied), 0, 1});
+  entry->trigger();
+  advance(0.1);
+  ASSERT_NE(delegate->resultWindow(), nullptr);
+  EXPECT_EQ(delegate->captureSession().lastResult()->image.size(), QSize(640, 600));
+  EXPECT_EQ(history::CaptureHistory::shared().count(), 2);
+  delegate->clearHistory();
+  EXPECT_EQ(history::CaptureHistory::shared().count(), 0);
 }
 
 TEST_F(CoordinatorTest, RepeatNeedsACompleteStoredRegion) {

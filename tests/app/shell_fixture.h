@@ -10,6 +10,7 @@
 #include "capture/fake_world.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "history/capture_history.h"
 
 namespace rollagram::app::testing {
 
@@ -45,6 +46,11 @@ struct RecordedDialogs : UserDialogs {
 class ShellTest : public ::testing::Test {
  protected:
   ShellTest() {
+    // The history's thumbnails go to a private runtime folder of this test program, never the user's.
+    static QTemporaryDir runtime;
+    static const bool runtimeSet = qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    (void)runtimeSet;
+    history::CaptureHistory::shared().clear();
     core::Settings::setShared(std::make_shared<core::Settings>(folder.filePath(QStringLiteral("settings.ini"))));
     core::Settings::shared().setBool(core::SettingsKey::hasSeenGuide, true);
   }

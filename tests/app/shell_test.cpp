@@ -9,6 +9,8 @@
 
 #include "app/launch_at_login.h"
 #include "app/shell_fixture.h"
+#include "hotkeys/global_hotkey_manager.h"
+#include "hotkeys/preferences_window.h"
 #include "overlays/selection_overlay.h"
 #include "overlays/selection_view.h"
 
@@ -256,6 +258,34 @@ TEST_F(WindowsTest, GuideAtFirstStartAndFromTheMenu) {
   ASSERT_NE(delegate->guideWindow(), nullptr);
   EXPECT_FALSE(delegate->guideWindow()->findChild<QCheckBox*>()->isChecked());
   EXPECT_TRUE(core::Settings::shared().hasSeenGuide());
+}
+
+TEST_F(WindowsTest, PreferencesOpenOnceAndABindingChangeRegistersAgain) {
+  launch();
+  delegate->preferencesServices.apiKey = {};
+  delegate->handleCommand(AppCommand::preferences);
+  hotkeys::PreferencesWindow* window = delegate->preferencesWindow();
+  ASSERT_NE(window, nullptr);
+  delegate->showPreferences();
+  EXPECT_EQ(delegate->preferencesWindow(), window);
+
+  auto& hotkeys = world.platform.fakeHotkeys();
+  ASSERT_TRUE(hotkeys.isRegistered(19, 0x300));
+  hotkeys::GlobalHotkeyManager::saveConfig(hotkeys::HotkeySlot::region, {40, 0x900});
+  window->onHotkeyChanged(hotkeys::HotkeySlot::region, {40, 0x900});
+  EXPECT_FALSE(hotkeys.isRegistered(19, 0x300));
+  EXPECT_TRUE(hotkeys.isRegistered(40, 0x900));
+  EXPECT_EQ(hotkeys.press(40, 0x900), 1);
+  advance(0);
+  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
+  EXPECT_TRUE(delegate->isSingleCaptureMode());
+
+  // The launch-at-login box goes through the same autostart entry as the menu.
+  window->launchAtLoginBox()->click();
+  EXPECT_TRUE(delegate->menuItem(MenuTag::launchAtLogin)->isChecked());
+  window->close();
+  advance(0);
+  EXPECT_EQ(delegate->preferencesWindow(), nullptr);
 }
 
 TEST_F(WindowsTest, AboutIsReusedWhileOpen) {
