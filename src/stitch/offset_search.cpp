@@ -264,8 +264,9 @@ OffsetSearchResult searchOffset(const cv::Mat& earlierGray, const cv::Mat& later
   std::vector<Scored> scores;
   int localOffset = 0;
   double localNorm = kInfinity;
-  const int lo = std::max(kMinOffset, c - kLocalRadius);
-  const int hi = std::min(maxOffset, c + kLocalRadius);
+  // In 64 bits: a prediction from a far-off tracked position can be any int.
+  const int lo = static_cast<int>(std::max<std::int64_t>(kMinOffset, std::int64_t{c} - kLocalRadius));
+  const int hi = static_cast<int>(std::min<std::int64_t>(maxOffset, std::int64_t{c} + kLocalRadius));
   if (c > 0 && lo <= hi && !options.skipLocal) {
     // Best and runner-up around the prediction. With one run of columns and one band height for the
     // whole window, the pruning kernel finds them without summing hopeless offsets to the end.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <limits>
 #include <string>
 
 #include "core/log.h"
@@ -131,6 +132,26 @@ TEST(OffsetSearchTest, FindsEveryStepTheOverlapShowsDespiteChromeAndBadPredictio
   }
   EXPECT_GT(pairs, 0);
   EXPECT_GT(literalRight, 0);
+}
+
+// Tracked positions far off the content give predictions anywhere in the int range (the stitch
+// command accepts any finite position); the window around them must not overflow.
+TEST(OffsetSearchTest, PredictionsAtTheEndsOfTheIntRangeStillMeasureTheStep) {
+  core::Log::Capture quiet;
+  const Document& doc = documentFor(pages().front());
+  const int step = 120;
+  const cv::Mat a = grayMatrix(doc.frame(600, 900));
+  const cv::Mat b = grayMatrix(doc.frame(600, 900 + step));
+  const StaticRegions statics = detectStaticRegions({a, b});
+  for (int prediction : {std::numeric_limits<int>::max(), std::numeric_limits<int>::max() - 1,
+                         std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 1}) {
+    for (bool skipLocal : {false, true}) {
+      OffsetSearchOptions options;
+      options.prediction = prediction;
+      options.skipLocal = skipLocal;
+      EXPECT_EQ(searchOffset(a, b, statics, options).offset, step) << prediction << (skipLocal ? " skipLocal" : "");
+    }
+  }
 }
 
 TEST(StaticRegionsTest, FindsHeaderRailAndFooterByTheirExactSize) {
