@@ -124,15 +124,16 @@ bool saveAtomically(const QString& path, const QByteArray& data, QString* error)
 }  // namespace
 
 bool writePDF(const QImage& image, const QString& path) {
-  // A PDF that cannot be made or written is not reported, like the encoders' own silence.
-  if (image.isNull()) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!writePdfTo(image, &file)) {
-    file.cancelWriting();
+  // Made in memory first: the PDF painter does not notice a failed write (a full disk), so the
+  // file is written in one piece where a failure is seen, and nothing partial is left behind.
+  const QByteArray data = pdfData(image);
+  if (data.isEmpty()) return false;
+  QString error;
+  if (!saveAtomically(path, data, &error)) {
+    core::Log::system(core::format("[rollagram] save error: %s", error.toUtf8().constData()));
     return false;
   }
-  return file.commit();
+  return true;
 }
 
 bool writeImageFile(const QImage& image, const QString& path, core::ImageFormat format) {

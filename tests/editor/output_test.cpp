@@ -1,7 +1,10 @@
 #include "editor/output.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QBuffer>
 #include <QClipboard>
@@ -180,7 +183,7 @@ TEST_F(WriteImageFile, UnwritablePlaceIsLoggedAndWritesNothing) {
   for (auto format : {ImageFormat::png, ImageFormat::jpeg, ImageFormat::pdf}) {
     EXPECT_FALSE(writeImageFile(sampleImage(), path("not-a-folder/x.out"), format));
   }
-  ASSERT_EQ(log.texts().size(), 2u);  // PDF failures are silent
+  ASSERT_EQ(log.texts().size(), 3u);  // every failed save is in the log, the PDF's included
   EXPECT_TRUE(log.containsPrefix("[rollagram] save error: "));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
@@ -205,6 +208,49 @@ TEST_F(WriteImageFile, FailedWriteInAReadOnlyFolderKeepsTheOldFile) {
   EXPECT_EQ(after.readAll(), before);
   EXPECT_TRUE(log.containsPrefix("[rollagram] save error: "));
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A disk that fills up while the file is written (a file-size limit stands in for the full disk,
+// which root could not be kept from writing otherwise): nothing partial is left, an earlier file
+// survives, and the failure is in the log.
+TEST_F(WriteImageFile, FullDiskLeavesNoPartialFileAndKeepsTheOldOne) {
+  const QString png = path("kept.png");
+  ASSERT_TRUE(writeImageFile(sampleImage(), png, ImageFormat::png));
+  QFile old(png);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  const QByteArray before = old.readAll();
+  old.close();
+  // Noise does not compress: a megabyte or more in every format.
+  QImage noise(1024, 1024, QImage::Format_ARGB32_Premultiplied);
+  quint32 seed = 12345;
+  for (int y = 0; y < noise.height(); ++y) {
+    auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+    for (int x = 0; x < noise.width(); ++x) row[x] = (seed = seed * 1664525u + 1013904223u) | 0xff000000u;
+  }
+
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = saved;
+  limit.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  log.clear();
+  const bool pngWritten = writeImageFile(noise, png, ImageFormat::png);
+  const bool jpegWritten = writeImageFile(noise, path("new.jpg"), ImageFormat::jpeg);
+  const bool pdfWritten = writeImageFile(noise, path("new.pdf"), ImageFormat::pdf);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_FALSE(pngWritten);
+  EXPECT_FALSE(jpegWritten);
+  EXPECT_FALSE(pdfWritten);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), before);
+  EXPECT_FALSE(QFile::exists(path("new.jpg")));
+  EXPECT_FALSE(QFile::exists(path("new.pdf")));
+  // No temporary leftovers beside them.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.png"});
+  EXPECT_TRUE(log.containsPrefix("[rollagram] save error: "));
 }
 
 TEST(DragOut, CarriesPngDataAndATemporaryPngFile) {
