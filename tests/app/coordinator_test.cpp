@@ -14,6 +14,7 @@
 #include "gif/gif_recorder.h"
 #include "hotkeys/global_hotkey_manager.h"
 #include "overlays/preview_window.h"
+#include "overlays/recording_overlay.h"
 #include "overlays/selection_overlay.h"
 #include "overlays/selection_view.h"
 #include "overlays/window_picker_overlay.h"
@@ -525,6 +526,24 @@ TEST_F(CoordinatorTest, GIFRecordingFromSelectionToTheSaveDialog) {
   // An ordinary file of the user's, unlike the private temporary one.
   EXPECT_TRUE(saved.permissions() & QFileDevice::ReadOwner);
   EXPECT_NE(saved.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+TEST_F(CoordinatorTest, GIFRecordingCopiedToTheClipboardAsGIF) {
+  delegate->menuGIFRecord();
+  confirm(kRegion);
+  advance(3.3);
+  ASSERT_NE(delegate->gifRecorder(), nullptr);
+  advance(0.5);
+  world.desktop.userWheel(QPoint(500, 400), -100);
+  advance(0.5);
+  dialogs.answers = {1};  // "复制到剪贴板"
+  ASSERT_NE(delegate->recordingOverlay(), nullptr);
+  delegate->recordingOverlay()->stopClicked();
+  for (int i = 0; i < 100 && delegate->captureState() != CaptureState::idle; ++i) advance(0.05);
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  ASSERT_TRUE(mime->hasFormat("image/gif"));
+  EXPECT_TRUE(mime->data("image/gif").startsWith("GIF89a"));
 }
 
 TEST_F(CoordinatorTest, GIFRecordingWithoutFramesFails) {
