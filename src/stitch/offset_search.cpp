@@ -147,7 +147,8 @@ std::vector<int> coarseCandidates(SadKernel kernel, const cv::Mat& earlierGray, 
                                   const StaticRegions& statics) {
   const int top = statics.top;
   const int bottomEdge = statics.rows - statics.bottom;
-  if (bottomEdge - top < 16) return {};
+  // Quarter size needs at least one column and four rows to be left.
+  if (bottomEdge - top < 16 || earlierGray.cols < 4) return {};
   cv::Mat smallEarlier;
   cv::resize(earlierGray.rowRange(top, bottomEdge), smallEarlier, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
   std::vector<std::pair<int, int>> columns;

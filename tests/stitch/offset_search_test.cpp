@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <limits>
+#include <opencv2/core.hpp>
 #include <string>
 
 #include "core/log.h"
@@ -151,6 +152,22 @@ TEST(OffsetSearchTest, PredictionsAtTheEndsOfTheIntRangeStillMeasureTheStep) {
       options.skipLocal = skipLocal;
       EXPECT_EQ(searchOffset(a, b, statics, options).offset, step) << prediction << (skipLocal ? " skipLocal" : "");
     }
+  }
+}
+
+// Frames a few pixels wide (a narrow capture, or images given to the stitch command) have no
+// quarter-size version; the search still answers.
+TEST(OffsetSearchTest, FramesTooNarrowForTheCoarsePassAreStillSearched) {
+  core::Log::Capture quiet;
+  for (int width : {1, 2, 3, 4, 6}) {
+    cv::Mat content(400, width, CV_8U);
+    cv::randu(content, 0, 256);
+    const cv::Mat a = content.rowRange(0, 300).clone();
+    const cv::Mat b = content.rowRange(37, 337).clone();
+    OffsetSearchOptions options;  // no prediction: only the whole-range search can find the step
+    OffsetSearchResult r;
+    ASSERT_NO_THROW(r = searchOffset(a, b, detectStaticRegions({a, b}), options)) << width;
+    if (width >= 4) EXPECT_EQ(r.offset, 37) << width;
   }
 }
 
