@@ -1,5 +1,6 @@
 #include "stitch/full_reach_measurement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/log.h"
@@ -26,7 +27,9 @@ double trackedPixels(const CapturedFrame& earlier, const CapturedFrame& later, d
   double points = std::fabs(later.scrollY - earlier.scrollY);
   if (points == 0) points = later.injectedDelta;
   const double pixels = points * scale;
-  return std::isfinite(pixels) ? pixels : 0;
+  // Far beyond any canvas; bounded so that sums of such steps stay finite.
+  constexpr double kFarPixels = 1e9;
+  return std::isfinite(pixels) ? std::clamp(pixels, -kFarPixels, kFarPixels) : 0;
 }
 
 }  // namespace

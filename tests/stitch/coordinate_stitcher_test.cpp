@@ -148,6 +148,20 @@ TEST(CoordinateStitcherTest, TallLayoutIsCutToTheMaximumCanvas) {
   EXPECT_EQ(result.pixel(0, 0), colourOf(11));  // frames 0 … 10 lie wholly above the canvas
 }
 
+TEST(CoordinateStitcherTest, TrackedStepsBeyondAnyCanvasStillGiveACappedImage) {
+  // Frames of different sizes cannot be compared, so the tracked steps are used; steps near the
+  // largest double would add up to infinity.
+  const std::vector<CapturedFrame> frames{
+      frameAt(testing::solid(4, 100, colourOf(0)), 0, 1), frameAt(testing::solid(4, 90, colourOf(1)), 1e308, 2),
+      frameAt(testing::solid(4, 100, colourOf(2)), -6e307, 3), frameAt(testing::solid(4, 100, colourOf(3)), 9e307, 4)};
+  Log::Capture log;
+  const QImage result = CoordinateStitcher().stitch(frames, 0, {}, 1.0);
+  ASSERT_FALSE(result.isNull());
+  EXPECT_EQ(result.width(), 4);
+  EXPECT_LE(result.height(), 50000);
+  EXPECT_EQ(result.pixel(0, result.height() - 1), colourOf(3));
+}
+
 TEST(CoordinateStitcherTest, SmallMovesDropTheFrameButKeepItsMovement) {
   FlatCapture capture = flatCapture({0, 100, 400}, 8, 600);
   capture.premeasured[11.0].d = 79;
