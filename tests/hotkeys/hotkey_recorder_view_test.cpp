@@ -103,7 +103,9 @@ TEST_F(HotkeyRecorderViewTest, ModifiersAloneAndUnbindableKeysKeepRecordingAndEs
     QApplication::sendEvent(view.get(), &press);
     EXPECT_TRUE(view->isRecording()) << key;
   }
-  QTest::keyClick(view.get(), Qt::Key_Escape, Qt::ShiftModifier);
+  // Sent as Qt delivers it: QTest's typing of a modifier key asserts in Qt's own code.
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
+  QApplication::sendEvent(view.get(), &escape);
   EXPECT_FALSE(view->isRecording());
   EXPECT_EQ(view->config(), builtInConfig(HotkeySlot::scrolling));
   EXPECT_EQ(view->label()->text(), "Ctrl+Shift+1");
