@@ -11,6 +11,7 @@
 #include "core/texts.h"
 #include "editor/output.h"
 #include "hotkeys/global_hotkey_manager.h"
+#include "hotkeys/key_names.h"
 #include "overlays/preview_window.h"
 #include "overlays/selection_overlay.h"
 #include "overlays/selection_view.h"
@@ -210,6 +211,17 @@ void AppDelegate::beginSelection() {
   selectionOverlay_->onSelection = [this, alive = alive()](std::optional<QRectF> rect) {
     scheduler_.post([this, alive, rect] {
       if (alive.lock()) handleSelection(rect);
+    });
+  };
+  // While the overlay holds the keyboard the passive hotkey grab does not fire; the scrolling
+  // hotkey pressed again still cancels the selection.
+  selectionOverlay_->onOtherKey = [this, alive = alive()](int key, Qt::KeyboardModifiers modifiers) {
+    const auto code = hotkeys::macKeyCodeForQtKey(key);
+    if (!code) return;
+    const hotkeys::HotkeyConfig pressed{*code, hotkeys::carbonModifiers(modifiers)};
+    if (pressed != hotkeys::GlobalHotkeyManager::config(hotkeys::HotkeySlot::scrolling)) return;
+    scheduler_.post([this, alive] {
+      if (alive.lock()) toggleCapture();
     });
   };
   selectionOverlay_->onCopy = [this, alive = alive()](QRectF rect) {

@@ -41,6 +41,9 @@ void SelectionOverlay::show(const platform::DisplayInfo& screen) {
     if (view_) view_->autoScrollEnabled = autoScrollEnabled;
     if (onToggleAutoScroll) onToggleAutoScroll();
   };
+  view->onOtherKey = [this, alive](int key, Qt::KeyboardModifiers modifiers) {
+    if (alive.lock() && onOtherKey) onOtherKey(key, modifiers);
+  };
   view->autoScrollEnabled = autoScrollEnabled;
   view_ = view;
 

@@ -26,6 +26,8 @@ class SelectionOverlay {
   std::function<void(std::optional<QRectF>)> onSelection;  // none when cancelled
   std::function<void(QRectF)> onCopy;
   std::function<void()> onToggleAutoScroll;
+  // A key the selection does not use (Qt key and modifiers), while the overlay holds the keyboard.
+  std::function<void(int key, Qt::KeyboardModifiers modifiers)> onOtherKey;
   bool autoScrollEnabled = false;
   std::optional<QRectF> lastRegion;
 

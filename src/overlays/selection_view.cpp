@@ -134,6 +134,8 @@ void SelectionView::keyPressEvent(QKeyEvent* event) {
       }
       break;
     default:
+      // The overlay holds the keyboard, so the application's own hotkeys come here.
+      if (onOtherKey) onOtherKey(event->key(), event->modifiers());
       break;
   }
 }

@@ -27,6 +27,7 @@ class SelectionView : public QWidget {
   std::function<void(std::optional<QRectF>)> onComplete;  // global rectangle, or none on cancel
   std::function<void(QRectF)> onCopy;                     // global rectangle
   std::function<void()> onToggleAutoScroll;
+  std::function<void(int key, Qt::KeyboardModifiers modifiers)> onOtherKey;
 
   bool autoScrollEnabled = false;
   std::optional<QRectF> hintRect;  // view coordinates

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
@@ -183,6 +184,22 @@ TEST_F(CoordinatorTest, EscapeInEveryState) {
   delegate->toggleCapture();
   EXPECT_EQ(delegate->captureState(), CaptureState::recording);
   EXPECT_EQ(delegate->gifRecorder(), nullptr);
+}
+
+TEST_F(CoordinatorTest, ScrollingHotkeyTypedIntoTheSelectionCancelsIt) {
+  delegate->toggleCapture();
+  advance(0.6);
+  ASSERT_EQ(delegate->captureState(), CaptureState::selecting);
+  // The overlay has the keyboard: Ctrl+Shift+1 reaches it as a key event (Shift makes it "!").
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+  QApplication::sendEvent(delegate->selectionOverlay()->view(), &other);
+  advance(0);
+  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
+  QKeyEvent hotkey(QEvent::KeyPress, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
+  QApplication::sendEvent(delegate->selectionOverlay()->view(), &hotkey);
+  advance(0);
+  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->selectionOverlay(), nullptr);
 }
 
 TEST_F(CoordinatorTest, EscapeHotkeyReachesTheCoordinatorOnlyWhileRegistered) {
