@@ -94,6 +94,7 @@ void CaptureSession::startAutoScroll() {
   scrollStagnationCount_ = 0;
   lastInjectedScrollY_ = 0;
   wheelMovedPicture_ = false;
+  keyMovedPicture_ = false;
 
   platform::WindowSystem& windows = platform_.windowSystem();
   const QPointF centre = regionCentre();
@@ -128,6 +129,12 @@ void CaptureSession::stopAutoScroll() {
   }
 }
 
+void CaptureSession::reachedBottomByKeys(int kept) {
+  core::Log::system(
+      core::format("[rollagram] autoScroll: reached bottom (sameFrame=%d after %d frames)", sameFrameCount_, kept));
+  endAutoScroll();
+}
+
 // Ends auto-scroll now and the capture right after, from the main queue.
 void CaptureSession::endAutoScroll() {
   stopAutoScroll();
@@ -158,6 +165,13 @@ void CaptureSession::autoScrollFrameStep(const QImage& image, double timestamp) 
 
   switch (scrollMode_) {
     case ScrollMode::pageDown:
+      if (kept > 0 && sameFrameCount_ == 0) keyMovedPicture_ = true;
+      if (sameFrameCount_ >= 2 && keyMovedPicture_) {
+        // Page Down moved this page before: the picture standing still now is its end, not a
+        // failure of the keys (tracking by wheel events cannot tell the bottom here).
+        reachedBottomByKeys(kept);
+        return;
+      }
       if (sameFrameCount_ >= 2) {
         core::Log::system(core::format(
             "[rollagram] autoScroll: Page Down failed (sameFrame=%d), switching to Arrow Down", sameFrameCount_));
@@ -168,6 +182,11 @@ void CaptureSession::autoScrollFrameStep(const QImage& image, double timestamp) 
       }
       break;
     case ScrollMode::arrowDown:
+      if (kept > 0 && sameFrameCount_ == 0) keyMovedPicture_ = true;
+      if (sameFrameCount_ >= 3 && keyMovedPicture_) {
+        reachedBottomByKeys(kept);
+        return;
+      }
       if (sameFrameCount_ >= 3) {
         core::Log::system("[rollagram] autoScroll: all scroll methods failed — target app may not be scrollable");
         status(QStringLiteral("⚠️ 滚动注入失败 — 目标应用可能不支持自动滚动"));

@@ -104,6 +104,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   void stopAutoScroll();
   void autoScrollFrameStep(const QImage& image, double timestamp);
   void endAutoScroll();
+  void reachedBottomByKeys(int kept);
   void stepStart();
   void stepEnd();
   void noFrameFallback();
@@ -128,6 +129,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   int scrollStagnationCount_ = 0;
   double lastInjectedScrollY_ = 0;
   bool wheelMovedPicture_ = false;  // a wheel step has changed the picture at least once
+  bool keyMovedPicture_ = false;    // a key step (Page Down, Arrow Down) has changed the picture
   core::TimerHandle noFrameFallbackTimer_;
   std::optional<QPoint> savedCursorPosition_;  // top-left screen pixels
   // The window that had the focus before key scrolling took it (0: none); restored at the end.

@@ -117,10 +117,12 @@ TEST_F(SessionTest, AWindowIgnoringTheWheelIsScrolledWithPageDown) {
   EXPECT_EQ(world.desktop.focusedWindow(), otherId);
   EXPECT_TRUE(log.containsPrefix("[rollagram] autoScroll: focused window 0x"));
   EXPECT_TRUE(log.contains("[rollagram] autoScroll: scrollWheel stagnated (stag=2), switching to Page Down"));
-  // Page Down scrolls this window to its end; there only the wheel can tell the bottom, so the
-  // key methods run out and the capture ends as for a window that does not scroll.
+  // Page Down scrolls this window to its end; having moved the page before, the keys standing
+  // still there mean the bottom, not a failure.
   EXPECT_EQ(world.desktop.scrollOffset(id), world.desktop.bottomOffset(id));
-  EXPECT_TRUE(log.contains("[rollagram] autoScroll: Page Down failed (sameFrame=2), switching to Arrow Down"));
+  EXPECT_TRUE(log.containsPrefix("[rollagram] autoScroll: reached bottom (sameFrame=2 after "));
+  EXPECT_FALSE(log.containsPrefix("[rollagram] autoScroll: Page Down failed"));
+  EXPECT_FALSE(log.containsPrefix("[rollagram] autoScroll: all scroll methods failed"));
   ASSERT_EQ(stitchCompletions, 1);
   ASSERT_TRUE(session->lastResult().has_value());
   EXPECT_TRUE(support::rowsIdentical(session->lastResult()->image, doc.content()));

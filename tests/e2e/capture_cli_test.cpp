@@ -173,8 +173,7 @@ TEST_F(CaptureCli, LosingTheServerEndsWithOneLineAndKeepsTheFramesSoFar) {
     QThread::msleep(600);
   }
   XCloseDisplay(display);
-  viewer_.kill();
-  viewer_.waitForFinished(5000);
+  // The server goes with the viewer still on it: nothing but the document is ever in the region.
   server_.stop();
 
   ASSERT_TRUE(process.waitForFinished(30000)) << "the capture hangs without its X server";
