@@ -180,6 +180,10 @@ class AppDelegate : public QObject {
   void updateCaptureMenuItem();
   void closeSelectionOverlay();
   void clearModeFlags();
+  // Selection closed, flags cleared, idle, Escape released.
+  void cancelSelection();
+  // A scrolling capture is being stopped: state, menu title, Escape released.
+  void beginStopping();
   std::optional<platform::DisplayInfo> screenUnderMouse();
   void beginSelection();
   void handleSelection(std::optional<QRectF> rect);

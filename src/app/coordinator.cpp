@@ -104,6 +104,20 @@ QPointF AppDelegate::mouseLocation() {
   return QPointF(windowSystem.pointerLocation()) / scale;
 }
 
+void AppDelegate::cancelSelection() {
+  closeSelectionOverlay();
+  clearModeFlags();
+  setState(CaptureState::idle);
+  updateCaptureMenuItem();
+  releaseEscapeHotKey();
+}
+
+void AppDelegate::beginStopping() {
+  setState(CaptureState::stopping);
+  updateCaptureMenuItem();
+  releaseEscapeHotKey();
+}
+
 void AppDelegate::toggleCapture() {
   const char* name = captureStateName(captureState_);
   core::Log::system(QStringLiteral("[rollagram] toggleCapture called, state=%1").arg(QLatin1String(name)));
@@ -118,16 +132,10 @@ void AppDelegate::toggleCapture() {
       beginSelection();
       break;
     case CaptureState::selecting:
-      closeSelectionOverlay();
-      clearModeFlags();
-      setState(CaptureState::idle);
-      updateCaptureMenuItem();
-      releaseEscapeHotKey();
+      cancelSelection();
       break;
     case CaptureState::capturing:
-      setState(CaptureState::stopping);
-      updateCaptureMenuItem();
-      releaseEscapeHotKey();
+      beginStopping();
       performStop();
       break;
     case CaptureState::recording:
@@ -168,20 +176,14 @@ void AppDelegate::handleEscape() {
       stopGIFRecording();
       break;
     case CaptureState::capturing: {
-      setState(CaptureState::stopping);
-      updateCaptureMenuItem();
-      releaseEscapeHotKey();
+      beginStopping();
       scheduler_.postAfter(kEscapeStopDelaySeconds, [this, alive = alive()] {
         if (alive.lock()) performStop();
       });
       break;
     }
     case CaptureState::selecting:
-      closeSelectionOverlay();
-      clearModeFlags();
-      setState(CaptureState::idle);
-      updateCaptureMenuItem();
-      releaseEscapeHotKey();
+      cancelSelection();
       break;
     case CaptureState::idle:
       if (windowPickerOverlay_) windowPickerCancelled();
@@ -246,11 +248,7 @@ void AppDelegate::autoScrollSwitched() {
 void AppDelegate::handleSelection(std::optional<QRectF> rect) {
   if (captureState_ != CaptureState::selecting) return;
   if (!rect) {
-    closeSelectionOverlay();
-    clearModeFlags();
-    setState(CaptureState::idle);
-    updateCaptureMenuItem();
-    releaseEscapeHotKey();
+    cancelSelection();
     return;
   }
   core::Log::system(QStringLiteral("[rollagram] selected region: %1").arg(rectDescription(*rect)));

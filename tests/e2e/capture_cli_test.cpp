@@ -13,6 +13,7 @@
 #include "support/document_fixture.h"
 #include "support/row_comparison.h"
 #include "support/xvfb_server.h"
+#include "viewer_process.h"
 
 // X11 headers last: their macros clash with Qt and gtest names.
 #include <X11/Xlib.h>
@@ -45,18 +46,10 @@ class CaptureCli : public ::testing::Test {
     const QString documentFile = dir_.filePath(QStringLiteral("document.png"));
     ASSERT_TRUE(doc_->content().save(documentFile));
 
-    viewer_.setProcessEnvironment(environment(QStringLiteral("xcb")));
-    viewer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    viewer_.start(QStringLiteral(DOCUMENT_VIEWER),
-                  {documentFile, "100", "80", QString::number(kViewportWidth), QString::number(kViewportHeight)});
-    ASSERT_TRUE(viewer_.waitForStarted(10000));
-    QString line;
-    while (!line.startsWith(QLatin1String("ready")) && viewer_.waitForReadyRead(20000)) {
-      line = QString::fromUtf8(viewer_.readLine()).trimmed();
-    }
-    const QStringList words = line.split(QLatin1Char(' '));
-    ASSERT_EQ(words.size(), 5) << "the viewer did not report its window: " << line.toStdString();
-    viewport_ = QRect(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
+    const auto viewport = e2e::startDocumentViewer(viewer_, environment(QStringLiteral("xcb")), documentFile,
+                                                   QPoint(100, 80), QSize(kViewportWidth, kViewportHeight));
+    ASSERT_TRUE(viewport) << "the viewer did not report its window";
+    viewport_ = *viewport;
     ASSERT_EQ(viewport_.size(), QSize(kViewportWidth, kViewportHeight));
   }
 

@@ -18,6 +18,7 @@
 #include "support/row_comparison.h"
 #include "support/x_clipboard_reader.h"
 #include "support/xvfb_server.h"
+#include "viewer_process.h"
 
 // X11 headers last: their macros clash with Qt and gtest names.
 #include <X11/Xlib.h>
@@ -47,18 +48,10 @@ class TrayApp : public ::testing::Test {
     doc_ = std::make_unique<support::Document>(support::Document::render(options));
     const QString documentFile = dir_.filePath(QStringLiteral("document.png"));
     ASSERT_TRUE(doc_->content().save(documentFile));
-    viewer_.setProcessEnvironment(environment());
-    viewer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    viewer_.start(QStringLiteral(DOCUMENT_VIEWER),
-                  {documentFile, "100", "80", QString::number(kViewportWidth), QString::number(kViewportHeight)});
-    ASSERT_TRUE(viewer_.waitForStarted(10000));
-    QString line;
-    while (!line.startsWith(QLatin1String("ready")) && viewer_.waitForReadyRead(20000)) {
-      line = QString::fromUtf8(viewer_.readLine()).trimmed();
-    }
-    const QStringList words = line.split(QLatin1Char(' '));
-    ASSERT_EQ(words.size(), 5) << line.toStdString();
-    viewport_ = QRect(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
+    const auto viewport = e2e::startDocumentViewer(viewer_, environment(), documentFile, QPoint(100, 80),
+                                                   QSize(kViewportWidth, kViewportHeight));
+    ASSERT_TRUE(viewport) << "the viewer did not report its window";
+    viewport_ = *viewport;
 
     input_ = XOpenDisplay(server_.display().c_str());
     ASSERT_NE(input_, nullptr);
@@ -158,6 +151,16 @@ class TrayApp : public ::testing::Test {
     XFlush(input_);
   }
 
+  // The scrolling hotkey, the viewer's document area dragged out, and A for auto-scroll.
+  void selectViewportForScrolling() {
+    chord({XK_Control_L, XK_Shift_L, XK_1});
+    ASSERT_TRUE(waitForOutput("[rollagram] toggleCapture: state=idle")) << output_.toStdString();
+    settle(800);
+    drag(viewport_.topLeft(), viewport_.topLeft() + QPoint(viewport_.width(), viewport_.height()));
+    settle(200);
+    chord({XK_a});
+  }
+
   // The on-screen frame of the top-level window with this title, once it is mapped.
   std::optional<QRect> windowFrame(const char* title, int timeoutMs = 10000) {
     const QDeadlineTimer deadline(timeoutMs);
@@ -235,12 +238,7 @@ TEST_F(TrayApp, RegionHotkeyDragAndReturnThenCopyPutsThePngOnTheClipboard) {
 
 TEST_F(TrayApp, ScrollingHotkeyWithAutoScrollOpensTheExactResult) {
   startApp();
-  chord({XK_Control_L, XK_Shift_L, XK_1});
-  ASSERT_TRUE(waitForOutput("[rollagram] toggleCapture: state=idle")) << output_.toStdString();
-  settle(800);
-  drag(viewport_.topLeft(), viewport_.topLeft() + QPoint(viewport_.width(), viewport_.height()));
-  settle(200);
-  chord({XK_a});
+  ASSERT_NO_FATAL_FAILURE(selectViewportForScrolling());
   ASSERT_TRUE(waitForOutput("[rollagram] autoScroll = ON")) << output_.toStdString();
   chord({XK_Return});
   ASSERT_TRUE(waitForOutput("[rollagram] onStitchComplete fired (auto-stop)", 240000)) << output_.toStdString();
@@ -312,12 +310,7 @@ TEST_F(TrayAppServerLoss, WhileIdle) {
 
 TEST_F(TrayAppServerLoss, DuringAScrollingCapture) {
   startApp();
-  chord({XK_Control_L, XK_Shift_L, XK_1});
-  ASSERT_TRUE(waitForOutput("[rollagram] toggleCapture: state=idle")) << output_.toStdString();
-  settle(800);
-  drag(viewport_.topLeft(), viewport_.topLeft() + QPoint(viewport_.width(), viewport_.height()));
-  settle(200);
-  chord({XK_a});
+  ASSERT_NO_FATAL_FAILURE(selectViewportForScrolling());
   chord({XK_Return});
   ASSERT_TRUE(waitForOutput("[rollagram] capture started")) << output_.toStdString();
   settle(1500);
