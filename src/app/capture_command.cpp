@@ -14,6 +14,7 @@
 #include "app/scrolling_capture.h"
 #include "capture/coordinates.h"
 #include "capture/single_shot_capture.h"
+#include "core/gui_application.h"
 #include "core/qt_scheduler.h"
 #include "platform/factory.h"
 
@@ -160,7 +161,7 @@ int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& er
   CaptureOptions options;
   if (const std::optional<BadArgument> bad = parseOptions(args, options)) return fail(exitBadArguments, bad->message);
   quietQtMessages();
-  const std::unique_ptr<QGuiApplication> app = guiApplicationIfMissing();
+  const std::unique_ptr<QGuiApplication> app = core::guiApplicationIfMissing();
   const StopSignals stopSignals;
   if (qEnvironmentVariableIsEmpty("DISPLAY"))
     return fail(exitFailure, QStringLiteral("no X display: DISPLAY is not set"));

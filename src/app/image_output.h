@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QString>
 #include <QTextStream>
@@ -20,9 +19,5 @@ QImage overWhite(const QImage& image);
 // PNG to the device behind `out` (standard output when it has no device). False with the reason
 // in `error` when it fails.
 bool writeImage(const QImage& image, const QString& output, QTextStream& out, QString& error);
-
-// Image plugins and the stitcher's text overlay need a GUI application; a command-line run
-// without one gets an offscreen one. Null when the process already has an application.
-std::unique_ptr<QGuiApplication> guiApplicationIfMissing();
 
 }  // namespace rollagram::app

@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/image_output.h"
+#include "core/gui_application.h"
 #include "core/quiet_stderr.h"
 #include "stitch/coordinate_stitcher.h"
 #include "stitch/opencv_stitcher_bridge.h"
@@ -151,7 +152,7 @@ int runStitchCommand(const QStringList& args, QTextStream& out, QTextStream& err
 
   StitchOptions options;
   if (const std::optional<BadArgument> bad = parseOptions(args, options)) return fail(exitBadArguments, bad->message);
-  const std::unique_ptr<QGuiApplication> app = guiApplicationIfMissing();
+  const std::unique_ptr<QGuiApplication> app = core::guiApplicationIfMissing();
 
   std::vector<QImage> images;
   if (const std::optional<BadArgument> bad = readFrames(options.frames, images)) {

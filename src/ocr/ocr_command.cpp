@@ -12,6 +12,7 @@
 
 #include "capture/coordinates.h"
 #include "capture/single_shot_capture.h"
+#include "core/gui_application.h"
 #include "core/qt_scheduler.h"
 #include "core/quiet_stderr.h"
 #include "ocr/ocr_space_client.h"
@@ -78,16 +79,6 @@ QString parseOptions(const QStringList& args, Options& options) {
     }
   }
   return {};
-}
-
-std::unique_ptr<QGuiApplication> applicationIfMissing() {
-  if (QCoreApplication::instance() != nullptr) return nullptr;
-  static int argc = 3;
-  static char name[] = "rollagram";
-  static char platformFlag[] = "-platform";
-  static char platform[] = "offscreen";
-  static char* argv[] = {name, platformFlag, platform, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 // Standard output carries only the text: status lines of the capture services go to standard
@@ -171,7 +162,7 @@ int runOcrCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
   Options options;
   if (const QString bad = parseOptions(args, options); !bad.isEmpty()) return fail(kExitBadArguments, bad);
 
-  const std::unique_ptr<QGuiApplication> app = applicationIfMissing();
+  const std::unique_ptr<QGuiApplication> app = core::guiApplicationIfMissing();
   core::QtScheduler scheduler;
   QImage image;
   if (options.region) {
