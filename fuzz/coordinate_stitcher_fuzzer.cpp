@@ -3,7 +3,6 @@
 // whose entries may or may not belong to the pairs they are keyed by.
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <vector>
 
 #include "fuzz_images.h"
@@ -43,8 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   double scale =
       data.ConsumeBool() ? data.ConsumeIntegralInRange(1, 3) : std::fabs(data.ConsumeFloatingPoint<double>());
   if (scale == 0) scale = 1;
-  const int viewportHeight = data.ConsumeBool() ? data.ConsumeIntegralInRange(0, 2 * kMaxHeight)
-                                                : data.ConsumeIntegralInRange(0, std::numeric_limits<int>::max());
 
   std::vector<CapturedFrame> frames;
   DeltaCache premeasured;
@@ -68,13 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       const double previous =
           data.ConsumeBool() ? frames.back().timestamp : data.ConsumeFloatingPointInRange(-8.0, 8.0);
       premeasured[frame.timestamp] = {double(data.ConsumeIntegralInRange(-2 * height, 2 * height)),
-                                      data.ConsumeProbability<double>(), previous};
+                                      data.ConsumeProbability<double>(), previous, data.ConsumeBool()};
     }
     frames.push_back(std::move(frame));
   }
 
   CoordinateStitcher stitcher;
-  const QImage result = stitcher.stitch(frames, viewportHeight, premeasured, scale);
+  const QImage result = stitcher.stitch(frames, premeasured, scale).image;
   if (!result.isNull() && result.width() > kMaxWidth) std::abort();
   return 0;
 }

@@ -1,6 +1,6 @@
-// Overlap measurement and whole stitches on rendered documents.
+// Pair measurement and whole stitches on rendered documents.
 //
-//   bench_stitch --benchmark_filter=findActualOffset   (pin with `taskset -c 0` for one core)
+//   bench_stitch --benchmark_filter=pairMeasurement   (pin with `taskset -c 0` for one core)
 //   bench_stitch --benchmark_filter=stitch30
 //
 // Every benchmark checks its result (the measured offset or the stitched height) and fails when
@@ -13,22 +13,16 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <opencv2/imgproc.hpp>
 #include <string>
 
 #include "core/log.h"
 #include "counting_allocator.h"
 #include "stitch/coordinate_stitcher.h"
-#include "stitch/image_matrix.h"
 #include "stitch/opencv_stitcher_bridge.h"
-#include "stitch/overlap_measurement.h"
-#include "stitch/stitch_steps.h"
 #include "support/document_fixture.h"
 
 namespace rollagram::bench {
 namespace {
-
-using stitch::SadKernel;
 
 struct Size {
   int width, height;
@@ -64,56 +58,11 @@ Pair pairFor(const Size& size, bool wide) {
   return {doc.frame(size.height, start), doc.frame(size.height, start + trueOffset), prediction, trueOffset};
 }
 
-cv::Mat literalGray(const QImage& image) {
-  std::vector<uchar> buffer(size_t(image.width()) * 4 * size_t(image.height()), 0);
-  QImage canvas(buffer.data(), image.width(), image.height(), image.width() * 4, QImage::Format_ARGB32_Premultiplied);
-  QPainter(&canvas).drawImage(QRect(0, 0, image.width(), image.height()), image);
-  const cv::Mat rgba = cv::Mat(image.height(), image.width(), CV_8UC4, buffer.data()).clone();
-  cv::Mat gray;
-  cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
-  return gray;
-}
-
-// The literal search on OpenCV's gray conversion alone (no drawing into a zero-filled buffer
-// first): how much of the gain is the search itself.
-void findActualOffsetOnOpenCvGray(benchmark::State& state, Size size, bool wide) {
-  const Pair pair = pairFor(size, wide);
-  int offset = -1;
-  for (auto _ : state) {
-    cv::Mat earlier, later;
-    cv::cvtColor(stitch::bgraView(pair.earlier), earlier, cv::COLOR_RGBA2GRAY);
-    cv::cvtColor(stitch::bgraView(pair.later), later, cv::COLOR_RGBA2GRAY);
-    offset = stitch::measureOffset(earlier, later, pair.prediction, SadKernel::literal).offset;
-    benchmark::DoNotOptimize(offset);
-  }
-  if (offset != pair.trueOffset) state.SkipWithError("wrong offset");
-  state.counters["offset"] = offset;
-}
-
-void findActualOffset(benchmark::State& state, Size size, bool wide, SadKernel kernel) {
-  const Pair pair = pairFor(size, wide);
-  int offset = -1;
-  for (auto _ : state) {
-    if (kernel == SadKernel::fast) {
-      offset = stitch::measureImageOffset(pair.earlier, pair.later, pair.prediction).offset;
-    } else {
-      // The straightforward form: each image drawn into a zero-filled buffer, copied into a matrix,
-      // converted with OpenCV; then absdiff and sum per offset.
-      offset =
-          stitch::measureOffset(literalGray(pair.earlier), literalGray(pair.later), pair.prediction, kernel).offset;
-    }
-    benchmark::DoNotOptimize(offset);
-  }
-  if (offset != pair.trueOffset)
-    state.SkipWithError(("measured " + std::to_string(offset) + ", true " + std::to_string(pair.trueOffset)).c_str());
-  state.counters["offset"] = offset;
-}
-
-// The product's pair measurement: static parts of the pair found, the whole range searched.
-// "none" has no prediction at all and must search every offset.
+// The product's pair measurement (the library entry point): static parts of the pair found, rows
+// of both frames hashed, every offset voted on. "none" has no prediction at all; "wide" one far off.
 enum class Prediction { good, wide, none };
 
-void fullReachOffset(benchmark::State& state, Size size, Prediction prediction) {
+void pairMeasurement(benchmark::State& state, Size size, Prediction prediction) {
   const Pair pair = pairFor(size, prediction == Prediction::wide);
   const int predicted = prediction == Prediction::none ? 0 : pair.prediction;
   int offset = -1;
@@ -127,30 +76,11 @@ void fullReachOffset(benchmark::State& state, Size size, Prediction prediction) 
   state.counters["offset"] = offset;
 }
 
-enum class StitchPath { stitcher, pairSteps };
-
-// The stitch through the pair measurement of stitch_steps.h: compress, premeasured table or one
-// windowed measurement (overlap_measurement.h) per neighbouring pair, layout and drawing.
-QImage stitchByPairSteps(const std::vector<stitch::CapturedFrame>& frames, int viewportHeight,
-                         const stitch::DeltaCache& premeasured, double scale) {
-  const stitch::StitchingConfig config;
-  const auto compressed = stitch::steps::compressFrames(frames, config);
-  const auto measured = stitch::steps::measureFrames(
-      compressed, premeasured, scale, 0, [](const QImage& earlier, const QImage& later, std::int64_t prediction) {
-        const stitch::OffsetMeasurement m = stitch::measureImageOffset(earlier, later, int(prediction));
-        return std::make_pair(m.offset, m.confidence);
-      });
-  return stitch::steps::drawCanvas(measured, int(viewportHeight * scale), config, false);
-}
-
 // 30 full-HD frames 300 rows apart, with the capture's premeasured table or measuring every pair.
-void stitch30(benchmark::State& state, bool premeasured, StitchPath path) {
+void stitch30(benchmark::State& state, bool premeasured) {
   const Size size{1920, 1080, 1.0};
   const int step = 300;
   const support::Document& doc = documentFor(size, 1080 + 30 * step + 200);
-  // From the document's first row the top bands of the first two frames are both mostly white, and
-  // the header test takes them for a fixed header (which disables the premeasured table); 100 rows
-  // further down they differ.
   const int start = 100;
   std::vector<stitch::CapturedFrame> frames;
   stitch::DeltaCache table;
@@ -170,8 +100,7 @@ void stitch30(benchmark::State& state, bool premeasured, StitchPath path) {
   int height = 0;
   for (auto _ : state) {
     const std::size_t before = resetHeapPeak();
-    QImage result = path == StitchPath::stitcher ? stitcher.stitch(frames, 1080, table, 1.0)
-                                                 : stitchByPairSteps(frames, 1080, table, 1.0);
+    QImage result = stitcher.stitch(frames, table, 1.0).image;
     extraPeak = std::max(extraPeak, double(heapPeak() - before));
     canvasBytes = double(result.sizeInBytes());
     height = result.height();
@@ -191,44 +120,24 @@ void stitch30(benchmark::State& state, bool premeasured, StitchPath path) {
 void registerAll() {
   const Size sizes[] = {{1920, 1080, 1.0}, {2880, 1800, 2.0}};
   for (const Size& size : sizes) {
-    for (const bool wide : {false, true}) {
-      for (const SadKernel kernel : {SadKernel::fast, SadKernel::literal}) {
-        const std::string name = "findActualOffset/" + std::to_string(size.width) + "x" + std::to_string(size.height) +
-                                 (wide ? "/wide/" : "/predicted/") + (kernel == SadKernel::fast ? "fast" : "literal");
-        benchmark::RegisterBenchmark(name.c_str(), findActualOffset, size, wide, kernel)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
-      }
-    }
-  }
-  for (const Size& size : sizes) {
     for (const Prediction p : {Prediction::good, Prediction::wide, Prediction::none}) {
-      const std::string name = "fullReachOffset/" + std::to_string(size.width) + "x" + std::to_string(size.height) +
+      const std::string name = "pairMeasurement/" + std::to_string(size.width) + "x" + std::to_string(size.height) +
                                (p == Prediction::good   ? "/predicted"
                                 : p == Prediction::wide ? "/wide"
                                                         : "/none");
-      benchmark::RegisterBenchmark(name.c_str(), fullReachOffset, size, p)
+      benchmark::RegisterBenchmark(name.c_str(), pairMeasurement, size, p)
           ->Unit(benchmark::kMillisecond)
           ->Repetitions(5)
           ->ReportAggregatesOnly(true);
     }
   }
-  benchmark::RegisterBenchmark("findActualOffset/1920x1080/predicted/literalSearchOnly", findActualOffsetOnOpenCvGray,
-                               sizes[0], false)
-      ->Unit(benchmark::kMillisecond)
-      ->Repetitions(5)
-      ->ReportAggregatesOnly(true);
-  for (const StitchPath path : {StitchPath::stitcher, StitchPath::pairSteps}) {
-    for (const bool premeasured : {true, false}) {
-      const std::string name = std::string(path == StitchPath::stitcher ? "stitch30/" : "stitch30PairSteps/") +
-                               "1920x1080/" + (premeasured ? "premeasured" : "measured");
-      benchmark::RegisterBenchmark(name.c_str(), stitch30, premeasured, path)
-          ->Unit(benchmark::kMillisecond)
-          ->Repetitions(5)
-          ->ReportAggregatesOnly(true)
-          ->UseRealTime();
-    }
+  for (const bool premeasured : {true, false}) {
+    const std::string name = std::string("stitch30/1920x1080/") + (premeasured ? "premeasured" : "measured");
+    benchmark::RegisterBenchmark(name.c_str(), stitch30, premeasured)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
   }
 }
 

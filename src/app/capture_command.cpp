@@ -194,6 +194,8 @@ int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& er
     outcome = runSingleCapture(*platform, scheduler, options);
   }
   if (!outcome.failure.isEmpty() && outcome.image.isNull()) return fail(exitFailure, outcome.failure);
+  for (const QString& warning : outcome.warnings) err << "rollagram capture: warning: " << warning << "\n";
+  err.flush();
   if (!outcome.failure.isEmpty()) {
     // Frames were kept before the failure: keep them in the output, and still say it failed.
     QString writeError;

@@ -19,10 +19,9 @@ const std::vector<Command>& commands() {
                       QStringLiteral("capture [--region X,Y,W,H | --window ID] [--scrolling [--auto-scroll] "
                                      "[--from-top] [--max-seconds S]] [-o FILE]"),
                       [](CommandContext& c) { return runCaptureCommand(c.args, c.out, c.err); }});
-    result.push_back(
-        {QStringLiteral("stitch"),
-         QStringLiteral("stitch [--positions Y0,Y1,...] [--scale S] [--viewport-height H] -o OUT FRAME..."),
-         [](CommandContext& c) { return runStitchCommand(c.args, c.out, c.err); }});
+    result.push_back({QStringLiteral("stitch"),
+                      QStringLiteral("stitch [--positions Y0,Y1,...] [--scale S] -o OUT FRAME..."),
+                      [](CommandContext& c) { return runStitchCommand(c.args, c.out, c.err); }});
     result.push_back({QStringLiteral("ocr"), QStringLiteral("ocr FILE|--region X,Y,W,H [--engine tesseract|ocrspace]"),
                       [](CommandContext& c) { return ocr::runOcrCommand(c.args, c.out, c.err); }});
     result.push_back({QStringLiteral("demo"),

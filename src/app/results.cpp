@@ -119,6 +119,15 @@ void AppDelegate::showResultWindow() {
   window->raise();
   window->activateWindow();
   resultWindow_ = window;
+  // What the image cannot show by itself: joins that are not exact, rows that were left out.
+  if (!result->unverifiedJoins.empty()) {
+    showAlert(AlertStyle::warning, core::L("stitch.unproven"),
+              core::L("stitch.unprovenDesc").arg(result->unverifiedJoins.size()));
+  }
+  if (result->omittedRows > 0) {
+    showAlert(AlertStyle::warning, core::L("stitch.omitted"),
+              core::L("stitch.omittedDesc").arg(image.height()).arg(result->omittedRows));
+  }
 }
 
 void AppDelegate::rebuildHistoryMenu() {

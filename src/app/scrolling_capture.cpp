@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/stitch_warnings.h"
 #include "capture/capture_session.h"
 #include "capture/screen_capture_service.h"
 
@@ -123,7 +124,10 @@ RunOutcome runScrollingCapture(platform::Platform& platform, core::Scheduler& sc
     if (failure.isEmpty() && !streamFailure.isEmpty()) {
       // What was kept before the failure is still written; the failure is still the outcome.
       const auto& last = session->lastResult();
-      if (last && !last->image.isNull()) result.image = last->image;
+      if (last && !last->image.isNull()) {
+        result.image = last->image;
+        result.warnings = stitchWarnings(*last);
+      }
       result.failure = streamFailure;
     } else if (failure.isEmpty()) {
       const auto& last = session->lastResult();
@@ -133,6 +137,7 @@ RunOutcome runScrollingCapture(platform::Platform& platform, core::Scheduler& sc
         result.failure = QStringLiteral("stitching the %1 frames failed").arg(last->inputFrameCount);
       } else {
         result.image = last->image;
+        result.warnings = stitchWarnings(*last);
       }
     }
     loop.quit();

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <csignal>
 
@@ -15,8 +16,9 @@ namespace rollagram::app {
 
 // What a command-line capture produced: an image, or why there is none.
 struct RunOutcome {
-  QImage image;     // also set when a capture that failed midway kept frames
-  QString failure;  // empty on success
+  QImage image;          // also set when a capture that failed midway kept frames
+  QString failure;       // empty on success
+  QStringList warnings;  // what the user must know about the image (unproven joins, rows left out)
 };
 
 struct ScrollingCaptureOptions {

@@ -10,10 +10,10 @@
 
 #include "app/command_line.h"
 #include "app/image_output.h"
+#include "app/stitch_warnings.h"
 #include "core/gui_application.h"
 #include "core/quiet_stderr.h"
 #include "stitch/coordinate_stitcher.h"
-#include "stitch/opencv_stitcher_bridge.h"
 #include "stitch/records.h"
 
 namespace rollagram::app {
@@ -22,8 +22,7 @@ namespace {
 struct StitchOptions {
   std::optional<std::vector<double>> positions;  // points, one per frame
   double scale = 1.0;
-  int viewportHeight = 0;  // points; 0 = the frames' height
-  QString output;          // "-" = PNG on standard output
+  QString output;  // "-" = PNG on standard output
   QStringList frames;
 };
 
@@ -44,9 +43,8 @@ std::optional<BadArgument> parseOptions(const QStringList& args, StitchOptions& 
   parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
   const QCommandLineOption positions(QStringLiteral("positions"), QString(), QStringLiteral("Y0,Y1,..."));
   const QCommandLineOption scale(QStringLiteral("scale"), QString(), QStringLiteral("S"));
-  const QCommandLineOption viewport(QStringLiteral("viewport-height"), QString(), QStringLiteral("H"));
   const QCommandLineOption output(QStringLiteral("o"), QString(), QStringLiteral("OUT"));
-  parser.addOptions({positions, scale, viewport, output});
+  parser.addOptions({positions, scale, output});
   if (!parser.parse(QStringList{QStringLiteral("rollagram stitch")} + args)) return BadArgument{parser.errorText()};
 
   if (!parser.isSet(output)) return BadArgument{QStringLiteral("missing -o OUT")};
@@ -65,15 +63,6 @@ std::optional<BadArgument> parseOptions(const QStringList& args, StitchOptions& 
       return BadArgument{QStringLiteral("--scale '%1' is not a positive number").arg(parser.value(scale))};
     }
     options.scale = *value;
-  }
-  if (parser.isSet(viewport)) {
-    bool ok = false;
-    const int value = parser.value(viewport).trimmed().toInt(&ok);
-    if (!ok || value < 0) {
-      return BadArgument{
-          QStringLiteral("--viewport-height '%1' is not a whole number of points").arg(parser.value(viewport))};
-    }
-    options.viewportHeight = value;
   }
   if (parser.isSet(positions)) {
     std::vector<double> values;
@@ -116,26 +105,14 @@ std::optional<BadArgument> readFrames(const QStringList& paths, std::vector<QIma
   return std::nullopt;
 }
 
-// Frames at their given positions, or at positions that follow from measuring each neighbouring
-// pair; those measurements also go into the premeasured table so they are not repeated.
-std::vector<stitch::CapturedFrame> placeFrames(const std::vector<QImage>& images, const StitchOptions& options,
-                                               stitch::DeltaCache& premeasured) {
+// The frames with their given positions (points), or with none: the stitcher measures every pair.
+std::vector<stitch::CapturedFrame> framesFrom(const std::vector<QImage>& images, const StitchOptions& options) {
   std::vector<stitch::CapturedFrame> frames;
-  double measuredPixels = 0;
   for (size_t i = 0; i < images.size(); ++i) {
     stitch::CapturedFrame frame;
     frame.image = images[i];
     frame.timestamp = static_cast<double>(i);
-    if (options.positions) {
-      frame.scrollY = (*options.positions)[i];
-    } else {
-      if (i > 0) {
-        const auto [offset, confidence] = stitch::OpenCVStitcherWrapper::findActualOffset(images[i - 1], images[i], 0);
-        premeasured[frame.timestamp] = {static_cast<double>(offset), confidence, frames.back().timestamp};
-        measuredPixels += offset;
-      }
-      frame.scrollY = measuredPixels / options.scale;
-    }
+    if (options.positions) frame.scrollY = (*options.positions)[i];
     frames.push_back(std::move(frame));
   }
   return frames;
@@ -159,13 +136,14 @@ int runStitchCommand(const QStringList& args, QTextStream& out, QTextStream& err
     return fail(exitBadArguments, bad->message);
   }
 
-  stitch::DeltaCache premeasured;
-  const std::vector<stitch::CapturedFrame> frames = placeFrames(images, options, premeasured);
-  const QImage result = stitch::CoordinateStitcher().stitch(frames, options.viewportHeight, premeasured, options.scale);
-  if (result.isNull()) return fail(exitFailure, QStringLiteral("stitching the frames failed"));
+  const stitch::StitchResult result =
+      stitch::CoordinateStitcher().stitch(framesFrom(images, options), {}, options.scale);
+  if (result.image.isNull()) return fail(exitFailure, QStringLiteral("stitching the frames failed"));
+  for (const QString& warning : stitchWarnings(result)) err << "rollagram stitch: warning: " << warning << "\n";
+  err.flush();
 
   QString error;
-  if (!writeImage(overWhite(result), options.output, out, error)) {
+  if (!writeImage(overWhite(result.image), options.output, out, error)) {
     return fail(exitFailure, QStringLiteral("cannot write '%1': %2").arg(options.output, error));
   }
   return exitSuccess;

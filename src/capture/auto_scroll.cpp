@@ -8,7 +8,7 @@
 #include "capture/capture_session.h"
 #include "capture/coordinates.h"
 #include "core/log.h"
-#include "stitch/stitch_steps.h"
+#include "stitch/image_matrix.h"
 
 namespace rollagram::capture {
 
@@ -26,6 +26,18 @@ constexpr int kMinFramesForBottom = 5;
 // events go to whatever is under the pointer.
 constexpr const char* kMultiProcessIdentifiers[] = {"safari", "chrome", "firefox", "electron",
                                                     "vscode", "slack",  "discord", "brave"};
+
+// R + G + B of the picture shrunk to 16 × 16: pictures whose sums differ little look alike.
+std::int64_t thumbnailColourSum(const QImage& image) {
+  if (image.isNull()) return 0;
+  const QImage thumb = stitch::premultipliedArgb(image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  std::int64_t sum = 0;
+  for (int y = 0; y < thumb.height(); ++y) {
+    const auto* px = reinterpret_cast<const QRgb*>(thumb.constScanLine(y));
+    for (int x = 0; x < thumb.width(); ++x) sum += qRed(px[x]) + qGreen(px[x]) + qBlue(px[x]);
+  }
+  return sum;
+}
 
 }  // namespace
 
@@ -156,7 +168,7 @@ void CaptureSession::autoScrollFrameStep(const QImage& image, double timestamp) 
     return;
   }
 
-  const auto hash = static_cast<std::uint64_t>(stitch::steps::thumbnailColourSum(image, 16));
+  const auto hash = static_cast<std::uint64_t>(thumbnailColourSum(image));
   const auto difference =
       static_cast<std::int64_t>(hash > lastFrameHash_ ? hash - lastFrameHash_ : lastFrameHash_ - hash);
   sameFrameCount_ = lastFrameHash_ != 0 && difference <= kSamePictureColourDifference ? sameFrameCount_ + 1 : 0;

@@ -1,10 +1,10 @@
 #include "capture/capture_session.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/log.h"
-#include "stitch/opencv_stitcher_bridge.h"
-#include "stitch/stitch_steps.h"
+#include "stitch/pair_measurement.h"
 
 namespace rollagram::capture {
 
@@ -16,9 +16,6 @@ constexpr double kMovementForFrame = 300.0;
 constexpr double kMaxScrollSpeed = 3000.0;
 constexpr double kFastScrollRetrySeconds = 0.15;
 constexpr double kVelocityTickSeconds = 0.01;
-// Stop: the latest picture becomes a final frame only when the content moved on and looks different.
-constexpr double kFinalFrameMovement = 50.0;
-constexpr std::int64_t kFinalFrameColourDifference = 300;
 
 }  // namespace
 
@@ -69,7 +66,6 @@ std::optional<platform::PlatformError> CaptureSession::startCapture(const QRectF
   {
     std::lock_guard lock(deltaCacheLock_);
     deltaCache_.clear();
-    calibrator_ = stitch::PredictionCalibrator();
   }
   pendingCapture_ = true;
   lastVelocityY_ = 0;
@@ -177,23 +173,16 @@ double CaptureSession::pixelsPerPoint(const QImage& image) const {
 }
 
 void CaptureSession::premeasure(const stitch::CapturedFrame& previous, const stitch::CapturedFrame& next) {
-  double points = std::fabs(next.scrollY - previous.scrollY);
+  double points = next.scrollY - previous.scrollY;
   if (points == 0) points = next.injectedDelta;
-  const double trackedPixels = points * pixelsPerPoint(next.image);
-  // What the capture has learnt so far about how tracked distances relate to real movement.
-  double predicted;
-  {
-    std::lock_guard lock(deltaCacheLock_);
-    predicted = calibrator_.predict(trackedPixels);
-  }
-  scheduler_.runInBackground(core::Pool::utility, [self = weak(), previous, next, trackedPixels, predicted] {
-    const auto [offset, confidence] = stitch::OpenCVStitcherWrapper::findActualOffset(
-        previous.image, next.image, static_cast<std::int64_t>(std::lround(predicted)));
+  const double predicted = std::clamp(points * pixelsPerPoint(next.image), -1e9, 1e9);
+  scheduler_.runInBackground(core::Pool::utility, [self = weak(), previous, next, predicted] {
+    const stitch::PairMeasurement m =
+        stitch::measureImagePair(previous.image, next.image, static_cast<int>(std::lround(predicted)));
     auto session = self.lock();
     if (!session) return;
     std::lock_guard lock(session->deltaCacheLock_);
-    session->deltaCache_[next.timestamp] = {double(offset), confidence, previous.timestamp};
-    session->calibrator_.observe(trackedPixels, offset, confidence);
+    session->deltaCache_[next.timestamp] = {double(m.offset), m.confidence, previous.timestamp, m.verified()};
   });
 }
 
@@ -204,20 +193,17 @@ void CaptureSession::stop() {
   velocityTimer_.cancel();
   velocityTimer_ = {};
 
-  if (!capturedFrames_.empty() && !latestFrame_.isNull()) {
-    const stitch::CapturedFrame& last = capturedFrames_.back();
-    const bool movedOn = std::fabs(scrollTracker_.peekScrollY() - last.scrollY) > kFinalFrameMovement;
-    if (movedOn && std::llabs(stitch::steps::thumbnailColourSum(latestFrame_, 16) -
-                              stitch::steps::thumbnailColourSum(last.image, 16)) >= kFinalFrameColourDifference) {
-      const auto [y, method] = scrollTracker_.currentScrollY();
-      stitch::CapturedFrame final;
-      final.image = latestFrame_;
-      final.scrollY = y;
-      final.timestamp = scheduler_.now();
-      final.method = method;
-      final.injectedDelta = 0;
-      capturedFrames_.push_back(std::move(final));
-    }
+  // The view shown at the stop belongs in the result; the stitcher leaves it out again when the
+  // pixels show it did not move.
+  if (!capturedFrames_.empty() && !latestFrame_.isNull() && latestFrame_ != capturedFrames_.back().image) {
+    const auto [y, method] = scrollTracker_.currentScrollY();
+    stitch::CapturedFrame final;
+    final.image = latestFrame_;
+    final.scrollY = y;
+    final.timestamp = scheduler_.now();
+    final.method = method;
+    final.injectedDelta = 0;
+    capturedFrames_.push_back(std::move(final));
   }
   scrollTracker_.stopTracking();
   captureService_.stopStream();
@@ -234,12 +220,11 @@ void CaptureSession::stop() {
     if (onCaptureComplete) onCaptureComplete();
     const stitch::DeltaCache table = deltaCacheCopy();
     const double scale = pixelsPerPoint(frames.front().image);
-    const int viewportHeight = scrollTracker_.viewportHeight();
     core::Scheduler& scheduler = scheduler_;
-    scheduler_.runInBackground(core::Pool::userInitiated, [self = weak(), frames = std::move(frames), table, count,
-                                                           scale, viewportHeight, &scheduler]() mutable {
-      stitchWork(self, std::move(frames), std::move(table), count, scale, viewportHeight, scheduler);
-    });
+    scheduler_.runInBackground(core::Pool::userInitiated,
+                               [self = weak(), frames = std::move(frames), table, scale, &scheduler]() mutable {
+                                 stitchWork(self, std::move(frames), std::move(table), scale, scheduler);
+                               });
   } else if (count == 1) {
     lastResult_ = stitch::StitchResult{frames.front().image, 0, 1};
     if (onCaptureComplete) onCaptureComplete();
@@ -249,19 +234,18 @@ void CaptureSession::stop() {
 }
 
 void CaptureSession::stitchWork(std::weak_ptr<CaptureSession> session, std::vector<stitch::CapturedFrame> frames,
-                                stitch::DeltaCache table, int count, double scale, int viewportHeight,
-                                core::Scheduler& scheduler) {
+                                stitch::DeltaCache table, double scale, core::Scheduler& scheduler) {
   if (session.expired()) return;
   const double t0 = scheduler.now();
-  const QImage image = stitch::CoordinateStitcher().stitch(frames, viewportHeight, table, scale);
-  const double elapsed = scheduler.now() - t0;
-  scheduler.post([session, image, elapsed, count] {
+  stitch::StitchResult result = stitch::CoordinateStitcher().stitch(frames, table, scale);
+  result.elapsedTime = scheduler.now() - t0;
+  scheduler.post([session, result = std::move(result)] {
     auto self = session.lock();
     if (!self) return;
-    if (!image.isNull()) {
-      self->lastResult_ = stitch::StitchResult{image, elapsed, count};
-      core::Log::system(
-          core::format("[rollagram] stitch done: %dx%d in %.2fs", image.width(), image.height(), elapsed));
+    if (!result.image.isNull()) {
+      core::Log::system(core::format("[rollagram] stitch done: %dx%d in %.2fs", result.image.width(),
+                                     result.image.height(), result.elapsedTime));
+      self->lastResult_ = result;
     } else {
       core::Log::system("[rollagram] stitch failed, keeping last frame");
     }

@@ -18,7 +18,6 @@
 #include "core/scheduler.h"
 #include "platform/platform.h"
 #include "stitch/coordinate_stitcher.h"
-#include "stitch/prediction_calibrator.h"
 #include "stitch/records.h"
 
 namespace rollagram::capture {
@@ -91,8 +90,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   void premeasure(const stitch::CapturedFrame& previous, const stitch::CapturedFrame& next);
   double pixelsPerPoint(const QImage& image) const;
   static void stitchWork(std::weak_ptr<CaptureSession> session, std::vector<stitch::CapturedFrame> frames,
-                         stitch::DeltaCache table, int count, double scale, int viewportHeight,
-                         core::Scheduler& scheduler);
+                         stitch::DeltaCache table, double scale, core::Scheduler& scheduler);
   void status(const QString& text);
 
   // Auto-scroll (auto_scroll.cpp).
@@ -136,10 +134,9 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   std::optional<platform::WindowId> focusToRestore_;
   ScrollMode scrollMode_ = ScrollMode::scrollWheel;
 
-  // Offsets measured during the capture, and what they taught about the tracker's scale.
+  // Joins measured during the capture.
   mutable std::mutex deltaCacheLock_;
   stitch::DeltaCache deltaCache_;
-  stitch::PredictionCalibrator calibrator_;
 
   std::optional<stitch::StitchResult> lastResult_;
   QRectF captureRegion_;

@@ -1,173 +1,145 @@
 #include "stitch/coordinate_stitcher.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "core/log.h"
-#include "stitch/full_reach_measurement.h"
 #include "stitch/image_matrix.h"
-#include "stitch/opencv_stitcher_bridge.h"
-#include "stitch/stitch_steps.h"
+#include "stitch/pair_measurement.h"
+#include "stitch/parallel_for.h"
+#include "stitch/stitch_layout.h"
 
 namespace rollagram::stitch {
 
 namespace {
 
-// Integer part of a value, saturated to the 64-bit range (NaN gives 0).
-std::int64_t integerPart(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-  if (value <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(value);
+// How many frames before an unjoined frame are tried as its anchor.
+constexpr std::size_t kAnchorSearch = 4;
+
+// The tracked distance from one frame to the next in pixels, as a hint: where the measurement of
+// redrawn content looks first. 0 when nothing was tracked.
+int predictedRows(const CapturedFrame& earlier, const CapturedFrame& later, double scale) {
+  double points = later.scrollY - earlier.scrollY;
+  if (points == 0) points = later.injectedDelta;
+  const double pixels = points * scale;
+  if (!std::isfinite(pixels)) return 0;
+  return int(std::clamp(std::round(pixels), -1e9, 1e9));
 }
 
-// Runs job(i) for every i < count on a bounded set of threads and returns when all are done.
-template <typename Job>
-void parallelFor(size_t count, unsigned maxThreads, const Job& job) {
-  unsigned threads = maxThreads ? maxThreads : std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<size_t>(threads, count));
-  std::atomic<size_t> next{0};
-  auto worker = [&] {
-    for (size_t i = next++; i < count; i = next++) job(i);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-  if (threads > 0) worker();
-  for (auto& thread : pool) thread.join();
+PairMeasurement fromTable(const DeltaEntry& entry, int frameHeight) {
+  // A join moves the content by less than a frame; anything else is no join.
+  if (!entry.verified || !std::isfinite(entry.d) || std::fabs(entry.d) >= frameHeight) return {};
+  const int offset = int(std::lround(entry.d));
+  if (offset == 0) return {PairMeasurement::Kind::still, PairMeasurement::Evidence::identicalRows, 0, 0.0};
+  return {PairMeasurement::Kind::moved, PairMeasurement::Evidence::identicalRows, offset, entry.conf};
 }
 
 }  // namespace
 
-namespace steps {
-
-std::vector<CapturedFrame> compressFrames(const std::vector<CapturedFrame>& frames, const StitchingConfig& config) {
-  std::vector<CapturedFrame> distinct;
-  for (const CapturedFrame& frame : frames) {
-    const bool duplicate = std::any_of(distinct.begin(), distinct.end(), [&](const CapturedFrame& kept) {
-      return std::fabs(frame.scrollY - kept.scrollY) <= config.dedupThreshold;
-    });
-    if (!duplicate) distinct.push_back(frame);
+StitchResult CoordinateStitcher::stitch(const std::vector<CapturedFrame>& frames, const DeltaCache& premeasured,
+                                        double scale, unsigned maxThreads) const {
+  StitchResult result;
+  result.inputFrameCount = int(frames.size());
+  if (frames.empty()) return result;
+  if (frames.size() == 1) {
+    result.image = frames.front().image;
+    return result;
   }
-  std::vector<CapturedFrame> spaced;
-  for (std::size_t i = 0; i < distinct.size(); ++i) {
-    const CapturedFrame& frame = distinct[i];
-    // The last frame always stays: after a short last step it alone shows the bottom rows.
-    const bool last = i + 1 == distinct.size();
-    if (spaced.empty() || last || std::fabs(frame.scrollY - spaced.back().scrollY) >= 50.0) spaced.push_back(frame);
-  }
-  core::Log::system(
-      core::format("[rollagram] compress: %d → %d → %d", int(frames.size()), int(distinct.size()), int(spaced.size())));
-  return spaced;
-}
-
-std::int64_t thumbnailColourSum(const QImage& image, int side) {
-  if (image.isNull() || side < 1) return 0;
-  const QImage thumb = premultipliedArgb(image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  if (thumb.isNull()) return 0;
-  std::int64_t sum = 0;
-  for (int y = 0; y < thumb.height(); ++y) {
-    const auto* px = reinterpret_cast<const QRgb*>(thumb.constScanLine(y));
-    for (int x = 0; x < thumb.width(); ++x) sum += qRed(px[x]) + qGreen(px[x]) + qBlue(px[x]);
-  }
-  return sum;
-}
-
-int stickyHeaderHeight(const std::vector<CapturedFrame>& frames) {
-  if (frames.size() < 2) return 0;
-  const int band = std::min(frames[0].image.height() / 8, 80);
-  if (band < 1 || frames[1].image.height() < band) return 0;
-  auto topBand = [band](const QImage& image) {
-    return QImage(image.constBits(), image.width(), band, image.bytesPerLine(), image.format());
-  };
-  const std::int64_t first = thumbnailColourSum(topBand(frames[0].image));
-  const std::int64_t second = thumbnailColourSum(topBand(frames[1].image));
-  if (std::llabs(first - second) > 199) return 0;
-  core::Log::system(core::format("[rollagram] sticky detected: top %dpx identical across frames", band));
-  return band;
-}
-
-std::vector<MeasuredFrame> measureFrames(const std::vector<CapturedFrame>& frames, const DeltaCache& premeasured,
-                                         double scale, unsigned maxThreads, const PairMeasurer& measurer) {
-  const PairMeasurer& measure = measurer ? measurer : PairMeasurer(OpenCVStitcherWrapper::findActualOffset);
-  if (frames.empty()) return {};
-  const int sticky = stickyHeaderHeight(frames);
-  std::vector<double> offsets(frames.size(), 0.0);
-  std::vector<double> confidences(frames.size(), 0.0);
-  parallelFor(frames.size() - 1, maxThreads, [&](size_t i) {
-    const CapturedFrame& earlier = frames[i];
-    const CapturedFrame& later = frames[i + 1];
-    // Premeasured offsets were taken on whole frames, so they only hold without a sticky header.
-    if (sticky == 0) {
-      const auto entry = premeasured.find(later.timestamp);
-      if (entry != premeasured.end() && entry->second.prevTimestamp == earlier.timestamp) {
-        offsets[i + 1] = entry->second.d;
-        confidences[i + 1] = entry->second.conf;
-        return;
-      }
-    }
-    double points = std::fabs(later.scrollY - earlier.scrollY);
-    if (points == 0) points = later.injectedDelta;
-    auto belowHeader = [sticky](const QImage& image) {
-      if (sticky == 0 || image.height() <= sticky + 50) return image;
-      return rowsView(image, sticky);
-    };
-    const auto [offset, confidence] =
-        measure(belowHeader(earlier.image), belowHeader(later.image), integerPart(points * scale));
-    offsets[i + 1] = offset;
-    confidences[i + 1] = confidence;
-  });
-
-  return accumulateOffsets(frames, offsets, confidences, /*keepShortLastStep=*/false);
-}
-
-std::vector<MeasuredFrame> accumulateOffsets(const std::vector<CapturedFrame>& frames,
-                                             const std::vector<double>& offsets, const std::vector<double>& confidences,
-                                             bool keepShortLastStep) {
-  std::vector<MeasuredFrame> measured{{frames[0].image, 0.0}};
-  double sum = 0;
-  // Movement of a dropped frame still happened: it is carried into the next kept frame, whose
-  // own offset was measured against the dropped one.
-  double carried = 0;
-  for (size_t i = 1; i < frames.size(); ++i) {
-    const double d = offsets[i];
-    // A short last step still shows new rows at the bottom: keeping that frame keeps them.
-    const bool lastWithNewRows = keepShortLastStep && i + 1 == frames.size() && carried + d >= 10;
-    if (d < 80 && !lastWithNewRows) {
-      core::Log::system(core::format("[rollagram] measure[%d]: skipping duplicate (d=%.1f)", int(i), d));
-      carried += d;
-      continue;
-    }
-    sum += carried + d;
-    carried = 0;
-    core::Log::system(
-        core::format("[rollagram] measure[%d]: sad=%.1f conf=%.2f accum=%.1f", int(i), d, confidences[i], sum));
-    measured.push_back({frames[i].image, sum});
-  }
-  return measured;
-}
-
-}  // namespace steps
-
-QImage CoordinateStitcher::stitch(const std::vector<CapturedFrame>& frames, int viewportHeight,
-                                  const DeltaCache& premeasured, double scale) const {
-  if (frames.empty()) return {};
-  if (frames.size() == 1) return frames.front().image;
   core::Log::system(core::format("[rollagram] stitch: %d raw frames, scale=%.2f, premeasured=%d", int(frames.size()),
                                  scale, int(premeasured.size())));
-  const std::vector<CapturedFrame> compressed = steps::compressFrames(frames, config);
-  if (compressed.size() == 1) return compressed.front().image;
-  // Static parts of the whole capture out of every comparison, every reachable offset searched,
-  // tracked distances calibrated against the measurements.
-  const FullReachMeasurement measurement = measureFramesFullReach(compressed, premeasured, scale);
-  const std::vector<MeasuredFrame>& measured = measurement.measured;
-  std::int64_t frameH = integerPart(double(viewportHeight) * scale);
-  if (frameH < 1) frameH = measured.front().image.height();
-  frameH = std::min<std::int64_t>(frameH, std::numeric_limits<int>::max() / 2);
-  return steps::drawCanvas(measured, int(frameH), config, steps::debugOverlayEnabled(), measurement.footerRows,
-                           /*exactSmallSteps=*/true);
+  const std::size_t n = frames.size();
+
+  // Every frame as premultiplied ARGB32 at the first frame's size.
+  std::vector<QImage> images(n);
+  parallelFor(n, maxThreads, [&](std::size_t i) {
+    QImage image = premultipliedArgb(frames[i].image);
+    if (!image.isNull() && image.size() != frames.front().image.size())
+      image =
+          premultipliedArgb(image.scaled(frames.front().image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    images[i] = image;
+  });
+  if (images.front().isNull()) return result;
+  std::vector<cv::Mat> views(n);
+  for (std::size_t i = 0; i < n; ++i) views[i] = bgraView(images[i]);
+
+  // Which pairs the capture already proved, and which need measuring.
+  std::vector<FrameLink> links(n);
+  std::vector<std::size_t> toMeasure;
+  for (std::size_t i = 1; i < n; ++i) {
+    links[i].anchor = int(i) - 1;
+    const auto entry = premeasured.find(frames[i].timestamp);
+    const int frameHeight = images.front().height();
+    if (entry != premeasured.end() && entry->second.prevTimestamp == frames[i - 1].timestamp &&
+        fromTable(entry->second, frameHeight).verified()) {
+      links[i].measurement = fromTable(entry->second, frameHeight);
+    } else {
+      toMeasure.push_back(i);
+    }
+  }
+
+  const StaticRegions regions = detectStaticRegions(views);
+  int indicatorColumns = 0;
+  for (const auto& [first, end] : regions.indicatorColumns) indicatorColumns += end - first;
+  if (regions.top > 0 || regions.bottom > 0 || regions.movingColumnCount() < regions.cols) {
+    core::Log::system(
+        core::format("[rollagram] static parts: top=%d bottom=%d moving columns=%d of %d, indicator columns=%d",
+                     regions.top, regions.bottom, regions.movingColumnCount(), regions.cols, indicatorColumns));
+  }
+  const ColumnRuns segments = segmentsOf(regions);
+  std::vector<PreparedFrame> prepared(n);
+  std::vector<char> isPrepared(n, 0);
+  auto prepare = [&](const std::vector<std::size_t>& wanted) {
+    std::vector<std::size_t> missing;
+    for (std::size_t i : wanted) {
+      if (!isPrepared[i]) missing.push_back(i);
+      isPrepared[i] = 1;
+    }
+    parallelFor(missing.size(), maxThreads,
+                [&](std::size_t k) { prepared[missing[k]] = PreparedFrame(images[missing[k]], regions, segments); });
+  };
+  auto measure = [&](std::size_t earlier, std::size_t later) {
+    return measurePair(prepared[earlier], prepared[later], regions, segments,
+                       predictedRows(frames[earlier], frames[later], scale));
+  };
+  std::vector<std::size_t> wanted;
+  for (std::size_t i : toMeasure) wanted.insert(wanted.end(), {i - 1, i});
+  prepare(wanted);
+  parallelFor(toMeasure.size(), maxThreads, [&](std::size_t k) {
+    const std::size_t i = toMeasure[k];
+    links[i].measurement = measure(i - 1, i);
+  });
+  // A frame that cannot be joined to the one before (a glitch in that one, or a jump back past
+  // it) may still join one of the few before that.
+  for (std::size_t i = 2; i < n; ++i) {
+    if (links[i].measurement.verified()) continue;
+    for (std::size_t j = i - 1; j-- > 0 && i - j <= kAnchorSearch;) {
+      prepare({j, i});
+      const PairMeasurement m = measure(j, i);
+      if (!m.verified()) continue;
+      core::Log::system(core::format("[rollagram] measure[%d]: joined to frame %d instead", int(i), int(j)));
+      links[i] = {int(j), m};
+      break;
+    }
+  }
+
+  const StitchLayout layout = layOutFrames(images, links, regions, config);
+  const auto stillFrames = std::count_if(links.begin() + 1, links.end(), [](const FrameLink& link) {
+    return link.measurement.kind == PairMeasurement::Kind::still;
+  });
+  std::vector<int> drawn;
+  for (const StitchLayout::Piece& piece : layout.pieces) drawn.push_back(piece.frame);
+  std::sort(drawn.begin(), drawn.end());
+  drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+  core::Log::system(
+      core::format("[rollagram] compress: %d → %d → %d", int(n), int(n - std::size_t(stillFrames)), int(drawn.size())));
+  const Canvas canvas = drawLayout(images, layout, config.maxCanvasBytes, debugOverlayEnabled());
+  result.image = canvas.image;
+  result.omittedRows = canvas.omittedRows;
+  for (const UnverifiedJoin& join : layout.unverifiedJoins) {
+    if (join.row < result.image.height()) result.unverifiedJoins.push_back(join);
+  }
+  return result;
 }
 
 }  // namespace rollagram::stitch

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "stitch/image_matrix.h"
-#include "stitch/offset_search.h"
-#include "stitch/overlap_measurement.h"
-#include "stitch/static_regions.h"
+#include "stitch/pair_measurement.h"
 
 namespace rollagram::stitch {
 
@@ -97,36 +95,14 @@ QImage blendImages(const QImage& topImage, const QImage& bottomImage, int ov, in
 
 std::int32_t OpenCVStitcherBridge::findActualOffset(const QImage& top, const QImage& next, std::int32_t coordOffset,
                                                     double* confidence) {
-  // The pair's own static parts (fixed header, footer, rails) stay out of the comparison, and the
-  // whole range of offsets is searched: the prediction only breaks ties between repeated rows.
-  int offset = coordOffset;
-  double measuredConfidence = 1.0;
+  PairMeasurement m;
   try {
-    // Called for every new frame during a capture: reuse this thread's buffers.
-    thread_local cv::Mat earlier, later;
-    grayMatrixInto(top, earlier);
-    grayMatrixInto(next, later);
-    if (!earlier.empty() && earlier.size() == later.size()) {
-      OffsetSearchOptions options;
-      options.prediction = coordOffset;
-      // Most pairs of a capture match exactly right where the prediction says: try that on the
-      // whole frames first, and find the static parts only when it does not settle the pair.
-      options.localOnly = true;
-      OffsetSearchResult r = searchOffset(earlier, later, StaticRegions::none(earlier.rows, earlier.cols), options);
-      if (r.outcome != OffsetSearchResult::Outcome::local) {
-        options.localOnly = false;
-        // Nothing near the prediction matched even roughly: the static parts would not change that.
-        options.skipLocal = r.norm > 6.0;
-        r = searchOffset(earlier, later, detectStaticRegions({earlier, later}), options);
-      }
-      offset = r.offset;
-      measuredConfidence = r.confidence;
-    }
+    m = measureImagePair(top, next, coordOffset);
   } catch (const cv::Exception&) {
-    // Only an allocation failure can get here; keep the prediction as for an empty frame.
+    // Only an allocation failure can get here: nothing proven.
   }
-  if (confidence) *confidence = measuredConfidence;
-  return offset;
+  if (confidence) *confidence = m.confidence;
+  return m.offset;
 }
 
 QImage OpenCVStitcherBridge::blendTop(const QImage& top, const QImage& bottom, std::int32_t overlapHeight,

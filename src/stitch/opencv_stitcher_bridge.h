@@ -20,10 +20,12 @@ class OpenCVStitcherBridge {
  public:
   OpenCVStitcherBridge() = delete;
 
-  // Rows the content moved up from `top` to `next` (row r of next shows row r + offset of top),
-  // searched around the prediction `coordOffset`. 0 when the frames show no movement.
-  // Writes the match confidence (best SAD / second-best SAD; 0 for no movement) when
-  // `confidence` is not null. The two images must have the same size.
+  // Rows the content moved up from `top` to `next` (row r of next shows row r + offset of top;
+  // negative when it moved down), as far as the pixels prove it. 0 when they show no movement
+  // (confidence 0) and when they cannot tell (confidence 1). The prediction `coordOffset` only
+  // decides where the search looks first. Writes the confidence (the best rival's score over the
+  // result's: smaller is more distinct) when `confidence` is not null. The images must have the
+  // same size.
   static std::int32_t findActualOffset(const QImage& top, const QImage& next, std::int32_t coordOffset,
                                        double* confidence);
 

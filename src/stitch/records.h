@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace rollagram::stitch {
 
@@ -29,26 +30,43 @@ struct MeasuredFrame {
 };
 
 struct StitchingConfig {
-  double dedupThreshold = 2.0;  // points
-  double minOverlapPixels = 50.0;
-  int maxCanvasHeight = 50000;
+  // A frame that shows fewer new rows than this since the last frame kept is left out of the
+  // layout, unless leaving it out would leave its neighbours without overlap.
+  int minStepRows = 80;
+  // Largest canvas in bytes; 0: a share of the memory available when the stitch runs. Rows past
+  // it are left out and counted in StitchResult::omittedRows.
+  std::int64_t maxCanvasBytes = 0;
 };
 
 // Offset measured during capture between the frame keyed by its timestamp and its predecessor.
 // Valid for a pair only when the earlier frame's timestamp equals prevTimestamp exactly.
 struct DeltaEntry {
-  double d = 0;     // pixels
+  double d = 0;     // pixels the content moved up; 0 with `verified`: it did not move
   double conf = 0;  // confidence as returned by the measurement
   double prevTimestamp = 0;
+  bool verified = true;  // false: the pixels could not prove the join (d is meaningless)
 };
 
 // Premeasured offset table: frame timestamp -> entry.
 using DeltaCache = std::map<double, DeltaEntry>;
 
+// A join the pixels could not prove: the two frames are shown one below the other with a
+// separator band between them instead of at a guessed overlap.
+struct UnverifiedJoin {
+  int earlierFrame = 0;  // indices into the frames handed to the stitcher
+  int laterFrame = 0;
+  int row = 0;  // first row of the separator band in the image
+
+  bool operator==(const UnverifiedJoin&) const = default;
+};
+
 struct StitchResult {
   QImage image;
   double elapsedTime = 0;   // seconds; 0 for a provisional result
   int inputFrameCount = 0;  // frames handed to the stitcher, before compression
+  std::vector<UnverifiedJoin> unverifiedJoins;
+  // Rows past the largest canvas memory allows, left out at the bottom (0: nothing left out).
+  std::int64_t omittedRows = 0;
 };
 
 // Error vocabulary of the stitching library. The coordinate stitcher itself never raises these.

@@ -126,7 +126,6 @@ TEST_F(StitchCommandTest, BadInputGivesOneLineNamingItAndWritesNothing) {
       {"empty position", QStringList{"--positions", "0,,600", "-o", out} + frames, "''"},
       {"scale not a number", QStringList{"--scale", "two", "-o", out} + frames, "'two'"},
       {"scale zero", QStringList{"--scale", "0", "-o", out} + frames, "'0'"},
-      {"viewport height not whole", QStringList{"--viewport-height", "1.5", "-o", out} + frames, "'1.5'"},
       {"no output", frames, "-o"},
       {"unknown output format", QStringList{"-o", path("out.bmp")} + frames, path("out.bmp"), path("out.bmp")},
       {"no frames", QStringList{"-o", out}, "no frames"},
@@ -172,6 +171,25 @@ TEST_F(StitchCommandTest, MeasuresThePositionsWhenNoneAreGiven) {
   EXPECT_TRUE(support::rowsIdentical(QImage(path("joined.png")), doc.expectedStitch(500, offsets)));
 }
 
+// Frames that share no rows are shown one below the other with a band between them, whatever
+// positions are given, and the command says so: one warning line per such join, status 0.
+TEST_F(StitchCommandTest, JoinsThePixelsCannotProveAreReportedNotGuessed) {
+  const Document doc = Document::render(shortDocument());
+  const std::vector<int> offsets{0, 300, 900, 1200};
+  const QStringList frames = saveFrames(doc, 500, offsets);
+  for (const QStringList& extra : {QStringList{}, QStringList{"--positions", positions({0, 300, 600, 900}, 1.0)}}) {
+    const CommandRun run = stitchCommand(extra + QStringList{"-o", path("joined.png")} + frames);
+    ASSERT_EQ(run.status, exitSuccess) << run.err.toStdString();
+    EXPECT_EQ(run.err,
+              "rollagram stitch: warning: frames 2 and 3 share no rows that prove how they join; they are shown one "
+              "below the other, with a striped band at row 800\n");
+    const QImage joined(path("joined.png"));
+    EXPECT_EQ(joined.height(), 800 + 8 + 800);
+    EXPECT_TRUE(support::rowsIdentical(joined.copy(0, 0, joined.width(), 800), doc.expectedStitch(500, {0, 300})));
+    EXPECT_TRUE(support::rowsIdentical(joined.copy(0, 808, joined.width(), 800), doc.expectedStitch(500, {900, 1200})));
+  }
+}
+
 TEST_F(StitchCommandTest, TwiceTheScaleWithPositionsInPoints) {
   DocumentOptions options = shortDocument();
   options.deviceScale = 2.0;
@@ -180,9 +198,8 @@ TEST_F(StitchCommandTest, TwiceTheScaleWithPositionsInPoints) {
   const Document doc = Document::render(options);
   const std::vector<int> offsets{0, 600, 1100, 1540, 2100};
   const QStringList frames = saveFrames(doc, 1000, offsets);
-  const CommandRun run = stitchCommand(QStringList{"--scale", "2", "--viewport-height", "500", "--positions",
-                                                   positions(offsets, 2.0), "-o", path("joined.png")} +
-                                       frames);
+  const CommandRun run = stitchCommand(
+      QStringList{"--scale", "2", "--positions", positions(offsets, 2.0), "-o", path("joined.png")} + frames);
   ASSERT_EQ(run.status, exitSuccess) << run.err.toStdString();
   EXPECT_TRUE(support::rowsIdentical(QImage(path("joined.png")), doc.expectedStitch(1000, offsets)));
 }

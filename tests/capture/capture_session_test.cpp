@@ -250,7 +250,10 @@ TEST_F(ManualTest, FrameBackAtTheLastPositionIsNotKeptAndAsksForNothing) {
   EXPECT_EQ(session->capturedFrames().size(), 2u);
 }
 
-TEST_F(ManualTest, FinalFrameOnlyWhenMovedOnAndDifferent) {
+// The view on the screen when the user stops belongs in the result whenever it is not the last
+// frame kept; the stitcher leaves it out again if the pixels show it did not move. Tracking plays
+// no part: scrolling by the scrollbar or by keys is not tracked at all.
+TEST_F(ManualTest, TheViewAtTheStopIsKeptWhenItDiffers) {
   struct Case {
     const char* name;
     double movedPoints;
@@ -258,9 +261,9 @@ TEST_F(ManualTest, FinalFrameOnlyWhenMovedOnAndDifferent) {
     std::size_t framesAtStop;
   };
   const Case cases[] = {
-      {"moved 40: no final frame", 40, true, 2},
-      {"moved 60, different: final frame", 60, true, 3},
-      {"moved 60, same picture: no final frame", 60, false, 2},
+      {"tracked 40, different: final frame", 40, true, 3},
+      {"tracked 0, different: final frame", 0, true, 3},
+      {"tracked 60, same picture: no final frame", 60, false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,9 +10,9 @@ namespace {
 
 TEST(TextsTest, BuiltInEnglishTableHasEveryTextExactly) {
   const auto english = TextTable::builtInEnglish();
-  // 108 texts of the interface, the three explanations of missing X facilities and the three
-  // texts of the API key row in the preferences.
-  EXPECT_EQ(english.size(), 114);
+  // 108 texts of the interface, the three explanations of missing X facilities, the three texts
+  // of the API key row in the preferences and the four of a stitched result's problems.
+  EXPECT_EQ(english.size(), 118);
   const std::pair<const char*, const char*> samples[] = {
       {"menu.startCapture", "Start Scrolling Capture"},
       {"menu.stitching", "Stitching…"},
@@ -23,6 +23,7 @@ TEST(TextsTest, BuiltInEnglishTableHasEveryTextExactly) {
       {"error.checkPermission", "%@\n\nPlease check if Screen Recording permission is granted."},
       {"perm.degraded", "%@ not granted — reduced scroll precision. Click to grant."},
       {"pref.defaultFormat", "Default Image Format"},
+      {"stitch.unproven", "Some frames could not be joined exactly"},
   };
   for (const auto& [key, text] : samples) {
     EXPECT_EQ(english.value(QString::fromUtf8(key)), QString::fromUtf8(text)) << key;

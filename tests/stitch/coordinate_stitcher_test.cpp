@@ -1,5 +1,8 @@
+#include "stitch/coordinate_stitcher.h"
+
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
@@ -7,9 +10,11 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "frame_pairs.h"
-#include "stitch/coordinate_stitcher.h"
-#include "stitch/stitch_steps.h"
+#include "stitch/stitch_layout.h"
+#include "stitch/thresholds.h"
 #include "support/document_fixture.h"
+#include "support/row_comparison.h"
+#include "text_frames.h"
 
 namespace rollagram::stitch {
 namespace {
@@ -24,260 +29,199 @@ CapturedFrame frameAt(const QImage& image, double scrollY, double timestamp) {
   return frame;
 }
 
-QRgb colourOf(int k) { return qRgb((k * 37) % 256, 255 - (k * 11) % 256, (k * 101) % 256); }
-
-// Frames of distinct flat colours at the given scroll positions (scale 1), with a premeasured
-// table that says each moved by the difference of positions.
-struct FlatCapture {
-  std::vector<CapturedFrame> frames;
-  DeltaCache premeasured;
-};
-
-FlatCapture flatCapture(const std::vector<double>& positions, int width, int height) {
-  FlatCapture capture;
-  for (size_t k = 0; k < positions.size(); ++k) {
-    capture.frames.push_back(frameAt(testing::solid(width, height, colourOf(int(k))), positions[k], 10.0 + k));
-    if (k > 0) capture.premeasured[10.0 + k] = {positions[k] - positions[k - 1], 0.5, 10.0 + k - 1};
-  }
-  return capture;
-}
-
-bool hasLine(const Log::Capture& capture, const std::string& line) {
-  const auto lines = capture.texts();
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 std::string allLines(const Log::Capture& capture) {
   std::string all;
   for (const auto& line : capture.texts()) all += line + "\n";
   return all;
 }
 
+// Frames cut at `offsets` from a tall image, tracked at the true positions (or all at 0).
+std::vector<CapturedFrame> cut(const QImage& tall, int height, const std::vector<int>& offsets, bool positions = true) {
+  std::vector<CapturedFrame> frames;
+  for (size_t k = 0; k < offsets.size(); ++k)
+    frames.push_back(frameAt(tall.copy(0, offsets[k], tall.width(), height), positions ? offsets[k] : 0, 10.0 + k));
+  return frames;
+}
+
+// What a perfect join of frames cut from a tall image shows: rows from the highest frame's top to
+// the lowest frame's bottom.
+QImage span(const QImage& tall, int height, const std::vector<int>& offsets) {
+  const int top = *std::min_element(offsets.begin(), offsets.end());
+  const int bottom = *std::max_element(offsets.begin(), offsets.end()) + height;
+  return tall.copy(0, top, tall.width(), bottom - top).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+const support::Document& document() {
+  static const support::Document doc = [] {
+    support::DocumentOptions options;
+    options.widthPoints = 500;
+    options.minHeightPoints = 3000;
+    options.minTableRows = 3;
+    options.maxTableRows = 5;
+    options.minBlankPoints = 40;
+    options.maxBlankPoints = 100;
+    options.seed = 11;
+    return support::Document::render(options);
+  }();
+  return doc;
+}
+
 TEST(CoordinateStitcherTest, NoFramesOrOneFrame) {
   const CoordinateStitcher stitcher;
-  EXPECT_TRUE(stitcher.stitch({}, 500, {}, 1.0).isNull());
+  EXPECT_TRUE(stitcher.stitch({}, {}, 1.0).image.isNull());
   const QImage image = testing::solid(10, 10, qRgb(1, 2, 3));
-  EXPECT_EQ(stitcher.stitch({frameAt(image, 0, 1)}, 500, {}, 1.0).cacheKey(), image.cacheKey());
+  const StitchResult one = stitcher.stitch({frameAt(image, 0, 1)}, {}, 1.0);
+  EXPECT_EQ(one.image.cacheKey(), image.cacheKey());
+  EXPECT_EQ(one.inputFrameCount, 1);
 }
 
-TEST(CoordinateStitcherTest, Compression) {
-  const struct {
-    std::vector<double> positions;
-    std::vector<double> kept;
-    const char* line;
-  } cases[] = {
-      {{0, 1.5}, {0}, "[rollagram] compress: 2 → 1 → 1"},
-      {{0, 40, 90}, {0, 90}, "[rollagram] compress: 3 → 3 → 2"},
-      // 2.0 apart is still a duplicate; 50 apart is far enough.
-      {{0, 2.0, 100, 101.9, 150}, {0, 100, 150}, "[rollagram] compress: 5 → 3 → 3"},
-      // Duplicates of any kept frame, not only the last one, are dropped.
-      {{0, 300, 1, 299}, {0, 300}, "[rollagram] compress: 4 → 2 → 2"},
-  };
-  for (const auto& c : cases) {
-    Log::Capture capture;
-    const auto kept = steps::compressFrames(flatCapture(c.positions, 4, 4).frames, StitchingConfig());
-    std::vector<double> keptPositions;
-    for (const auto& frame : kept) keptPositions.push_back(frame.scrollY);
-    EXPECT_EQ(keptPositions, c.kept) << c.line;
-    EXPECT_TRUE(hasLine(capture, c.line)) << allLines(capture);
-  }
-}
-
-TEST(CoordinateStitcherTest, FramesWithinTheDuplicateDistanceGiveTheFirstImage) {
-  const FlatCapture capture = flatCapture({0, 1.5}, 20, 20);
-  EXPECT_EQ(CoordinateStitcher().stitch(capture.frames, 20, {}, 1.0).cacheKey(), capture.frames[0].image.cacheKey());
-}
-
-TEST(CoordinateStitcherTest, Overlaps) {
-  const struct {
-    double delta;
-    int frameH;
-    int overlap;
-  } cases[] = {
-      {300, 1000, 700}, {0, 1000, 920},  {80.9, 1000, 920}, {949, 1000, 51},
-      {950, 1000, 50},  {990, 1000, 50}, {5000, 1000, 50},  {300.7, 500, 200},
-  };
-  for (const auto& c : cases) {
-    const std::vector<MeasuredFrame> measured{{QImage(), 100}, {QImage(), 100 + c.delta}};
-    EXPECT_EQ(steps::overlaps(measured, c.frameH, StitchingConfig()), std::vector<int>{c.overlap})
-        << c.delta << " " << c.frameH;
-  }
-}
-
-// Three frames 1000 rows tall, each 300 rows further down: frame 0 on top, frame 2 at the bottom.
-TEST(CoordinateStitcherTest, LayoutAndDrawing) {
-  const FlatCapture capture = flatCapture({0, 300, 600}, 40, 1000);
-  for (const int viewport : {0, 1000}) {
-    Log::Capture log;
-    const QImage result = CoordinateStitcher().stitch(capture.frames, viewport, capture.premeasured, 1.0);
-    ASSERT_EQ(result.size(), QSize(40, 1600));
-    for (const char* line :
-         {"[rollagram] stitch: 3 raw frames, scale=1.00, premeasured=2", "[rollagram] canvas: 40x1600, frames=3",
-          "[rollagram] measure[1]: sad=300.0 conf=0.50 accum=300.0", "[rollagram] draw[2] y=0 cut=0 offset=600.0",
-          "[rollagram] draw[1] y=300 cut=300 offset=300.0", "[rollagram] draw[0] y=600 cut=600 offset=0.0",
-          "[rollagram] done: 40x1600"})
-      EXPECT_TRUE(hasLine(log, line)) << line << "\n" << allLines(log);
-    EXPECT_EQ(result.pixel(5, 0), colourOf(0));
-    EXPECT_EQ(result.pixel(5, 999), colourOf(0));
-    EXPECT_EQ(result.pixel(5, 1000), colourOf(1));
-    EXPECT_EQ(result.pixel(5, 1299), colourOf(1));
-    EXPECT_EQ(result.pixel(5, 1300), colourOf(2));
-    EXPECT_EQ(result.pixel(5, 1599), colourOf(2));
-  }
-}
-
-TEST(CoordinateStitcherTest, ShortViewportCutsTheFirstFrame) {
-  // frameH 500 for 1000-row images: overlaps 200, canvas 1100; frame 0 starts above the canvas.
-  const FlatCapture capture = flatCapture({0, 300, 600}, 8, 1000);
-  const QImage result = CoordinateStitcher().stitch(capture.frames, 250, capture.premeasured, 2.0);
-  ASSERT_EQ(result.size(), QSize(8, 1100));
-  EXPECT_EQ(result.pixel(0, 0), colourOf(0));
-  EXPECT_EQ(result.pixel(0, 1099), colourOf(2));
-}
-
-TEST(CoordinateStitcherTest, TallLayoutIsCutToTheMaximumCanvas) {
-  // 67 frames 900 rows apart: 60 400 rows of layout on a 50 000-row canvas.
-  std::vector<double> positions;
-  for (int k = 0; k < 67; ++k) positions.push_back(900.0 * k);
-  const FlatCapture capture = flatCapture(positions, 2, 1000);
-  Log::Capture log;
-  const QImage result = CoordinateStitcher().stitch(capture.frames, 0, capture.premeasured, 1.0);
-  ASSERT_EQ(result.size(), QSize(2, 50000));
-  EXPECT_TRUE(hasLine(log, "[rollagram] canvas: 2x50000, frames=67"));
-  EXPECT_EQ(result.pixel(0, 49999), colourOf(66));
-  EXPECT_EQ(result.pixel(0, 0), colourOf(11));  // frames 0 … 10 lie wholly above the canvas
-}
-
-TEST(CoordinateStitcherTest, TrackedStepsBeyondAnyCanvasStillGiveACappedImage) {
-  // Frames of different sizes cannot be compared, so the tracked steps are used; steps near the
-  // largest double would add up to infinity.
-  const std::vector<CapturedFrame> frames{
-      frameAt(testing::solid(4, 100, colourOf(0)), 0, 1), frameAt(testing::solid(4, 90, colourOf(1)), 1e308, 2),
-      frameAt(testing::solid(4, 100, colourOf(2)), -6e307, 3), frameAt(testing::solid(4, 100, colourOf(3)), 9e307, 4)};
-  Log::Capture log;
-  const QImage result = CoordinateStitcher().stitch(frames, 0, {}, 1.0);
-  ASSERT_FALSE(result.isNull());
-  EXPECT_EQ(result.width(), 4);
-  EXPECT_LE(result.height(), 50000);
-  EXPECT_EQ(result.pixel(0, result.height() - 1), colourOf(3));
-}
-
-TEST(CoordinateStitcherTest, SmallMovesDropTheFrameButKeepItsMovement) {
-  FlatCapture capture = flatCapture({0, 100, 400}, 8, 600);
-  capture.premeasured[11.0].d = 79;
-  capture.premeasured[12.0].d = 300;
-  Log::Capture log;
-  const QImage result = CoordinateStitcher().stitch(capture.frames, 0, capture.premeasured, 1.0);
-  EXPECT_TRUE(hasLine(log, "[rollagram] measure[1]: skipping duplicate (d=79.0)")) << allLines(log);
-  EXPECT_TRUE(hasLine(log, "[rollagram] measure[2]: sad=300.0 conf=0.50 accum=379.0")) << allLines(log);
-  EXPECT_EQ(result.height(), 600 + 379);
-}
-
-// Frames cut from a rendered document: a stitch must give back the document's rows exactly,
-// whether the offsets come from the premeasured table or are measured here.
+// Frames cut from a rendered document give back the document's rows exactly, with or without
+// tracked positions, with positions off by the factors wheel tracking gives, and with the offsets
+// taken from the capture's table; on one worker thread or several.
 TEST(CoordinateStitcherTest, DocumentRowsComeBackExactly) {
-  support::DocumentOptions options;
-  options.widthPoints = 500;
-  options.minHeightPoints = 2000;
-  options.seed = 11;
-  const support::Document doc = support::Document::render(options);
-  const std::vector<int> offsets{0, 250, 520, 800};
-  std::vector<CapturedFrame> frames;
-  DeltaCache premeasured;
-  for (size_t k = 0; k < offsets.size(); ++k) {
-    frames.push_back(frameAt(doc.frame(480, offsets[k]), offsets[k] * 0.5, 100.0 + k));
-    if (k > 0) premeasured[100.0 + k] = {double(offsets[k] - offsets[k - 1]), 0.1, 100.0 + k - 1};
+  const QImage& tall = document().content();
+  const std::vector<int> offsets{0, 250, 520, 800, 1241, 1260, 1690};
+  const QImage expected = span(tall, 480, offsets);
+  for (double factor : {1.0, 0.0, 0.6, 1.6}) {
+    std::vector<CapturedFrame> frames = cut(tall, 480, offsets);
+    for (CapturedFrame& frame : frames) frame.scrollY *= factor / 2;  // points at scale 2
+    Log::Capture quiet;
+    for (unsigned threads : {1u, 4u}) {
+      const StitchResult result = CoordinateStitcher().stitch(frames, {}, 2.0, threads);
+      EXPECT_TRUE(support::rowsIdentical(result.image, expected)) << "×" << factor << " threads " << threads;
+      EXPECT_TRUE(result.unverifiedJoins.empty());
+      EXPECT_EQ(result.inputFrameCount, 7);
+    }
   }
-  const QImage expected = doc.expectedStitch(480, offsets).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  // Positions are in points at scale 2: the predictions are the true offsets.
-  EXPECT_EQ(CoordinateStitcher().stitch(frames, 240, premeasured, 2.0), expected);
-  EXPECT_EQ(CoordinateStitcher().stitch(frames, 240, {}, 2.0), expected);
 }
 
-TEST(CoordinateStitcherTest, PremeasuredEntriesNeedTheExactEarlierTimestamp) {
-  const testing::FramePair pair = testing::documentPair(400, 300, 1.0, 150, 150, 12);
-  const std::vector<CapturedFrame> frames{frameAt(pair.earlier, 0, 5.0), frameAt(pair.later, 150, 5.2)};
+// The issue that started it: a terminal printing `seq 1 400`, two frames 300 rows apart, gave
+// back the first frame alone.
+TEST(CoordinateStitcherTest, SparseTextJoinsToItsFullHeight) {
+  const QImage text = testing::renderText({testing::numberedLines(400), 640, 17, true});
+  const std::vector<int> offsets{2000, 2300};
+  Log::Capture quiet;
+  const StitchResult result = CoordinateStitcher().stitch(cut(text, 400, offsets, false), {}, 1.0);
+  EXPECT_EQ(result.image.height(), 700);
+  EXPECT_TRUE(support::rowsIdentical(result.image, span(text, 400, offsets)));
+}
+
+// A viewer that scrolls 20 rows a wheel click: every step is far below the 80 rows a frame must
+// add to be kept on its own, yet together they reach far down.
+TEST(CoordinateStitcherTest, ShortStepsAddUp) {
+  const QImage& tall = document().content();
+  std::vector<int> offsets;
+  for (int k = 0; k < 43; ++k) offsets.push_back(20 * k);
+  for (bool positions : {true, false}) {
+    Log::Capture log;
+    const StitchResult result = CoordinateStitcher().stitch(cut(tall, 300, offsets, positions), {}, 1.0);
+    EXPECT_EQ(result.image.height(), 300 + 42 * 20) << allLines(log);
+    EXPECT_TRUE(support::rowsIdentical(result.image, span(tall, 300, offsets)));
+    EXPECT_TRUE(log.contains("[rollagram] measure[2]: skipping duplicate (d=40.0)")) << allLines(log);
+  }
+}
+
+// Scrolling back up: rows already captured are not repeated, rows above the first frame are added
+// above it, and the view at the end is in the result. The jump from 900 to 500 shares no row with
+// the frame before it, but does with the first frame.
+TEST(CoordinateStitcherTest, ScrollingBackUpAddsTheRowsAboveOnce) {
+  const QImage& tall = document().content();
+  const std::vector<int> offsets{700, 1000, 1240, 900, 500, 380, 760};
+  Log::Capture quiet;
+  const StitchResult result = CoordinateStitcher().stitch(cut(tall, 400, offsets, false), {}, 1.0);
+  EXPECT_TRUE(support::rowsIdentical(result.image, span(tall, 400, offsets)));
+  EXPECT_TRUE(result.unverifiedJoins.empty());
+}
+
+// Frames that differ only where the user typed: nothing moved, so nothing is shown twice.
+TEST(CoordinateStitcherTest, FramesThatDidNotMoveAreNotRepeated) {
+  testing::TextPage terminal{testing::shortLogLines(30), 640, 17, true};
+  const QImage before = testing::renderText(terminal).copy(0, 0, 640, 400);
+  terminal.lines[20] = QStringLiteral("$ git status");
+  const QImage typed = testing::renderText(terminal).copy(0, 0, 640, 400);
+  Log::Capture log;
+  const StitchResult result =
+      CoordinateStitcher().stitch({frameAt(before, 0, 1), frameAt(typed, 190, 2), frameAt(before, 380, 3)}, {}, 1.0);
+  EXPECT_EQ(result.image, before) << allLines(log);
+  EXPECT_TRUE(result.unverifiedJoins.empty());
+}
+
+// Frames that share no rows, or only blank ones: each join is reported, marked by a band, and
+// both frames are shown whole — nothing is lost and no overlap is guessed.
+TEST(CoordinateStitcherTest, UnprovableJoinsAreMarkedAndLoseNothing) {
+  const QImage& tall = document().content();
+  QImage blankStretch = tall.copy();
+  QPainter(&blankStretch).fillRect(0, 900, blankStretch.width(), 400, Qt::white);
+  struct Case {
+    const char* name;
+    const QImage& tall;
+    std::vector<int> offsets;
+    int unproven;  // index of the later frame of the unproven join
+  };
+  const std::vector<Case> cases = {
+      {"no shared rows", tall, {0, 200, 700, 900}, 2},
+      {"only blank rows shared", blankStretch, {500, 760, 1100, 1300}, 2},
+  };
+  for (const Case& c : cases) {
+    Log::Capture log;
+    const StitchResult result = CoordinateStitcher().stitch(cut(c.tall, 400, c.offsets), {}, 1.0);
+    ASSERT_EQ(result.unverifiedJoins.size(), 1u) << c.name << "\n" << allLines(log);
+    const UnverifiedJoin join = result.unverifiedJoins.front();
+    EXPECT_EQ(join.earlierFrame, c.unproven - 1) << c.name;
+    EXPECT_EQ(join.laterFrame, c.unproven) << c.name;
+    // Above the band: the first part exactly; below it: the second part exactly.
+    const int firstPart = c.offsets[size_t(c.unproven) - 1] + 400 - c.offsets.front();
+    EXPECT_EQ(join.row, firstPart) << c.name;
+    const QImage upper = result.image.copy(0, 0, result.image.width(), firstPart);
+    EXPECT_TRUE(support::rowsIdentical(upper, span(c.tall, 400, {c.offsets[0], c.offsets[size_t(c.unproven) - 1]})))
+        << c.name;
+    const int below = firstPart + thresholds::kSeparatorRows;
+    const QImage lower = result.image.copy(0, below, result.image.width(), result.image.height() - below);
+    EXPECT_TRUE(support::rowsIdentical(lower, span(c.tall, 400, {c.offsets[size_t(c.unproven)], c.offsets.back()})))
+        << c.name;
+    // The band is plainly not content: red stripes.
+    EXPECT_EQ(qRed(result.image.pixel(0, firstPart + 3)), 255) << c.name;
+    EXPECT_TRUE(log.contains(
+        core::format("[rollagram] measure[%d]: join to frame %d unproven, new part", c.unproven, c.unproven - 1)))
+        << allLines(log);
+  }
+}
+
+// The capture's own measurements are used for exactly the pair they were made for, and only when
+// they proved the join.
+TEST(CoordinateStitcherTest, PremeasuredEntriesNeedTheExactEarlierTimestampAndAProof) {
+  const QImage& tall = document().content();
+  const std::vector<CapturedFrame> frames{frameAt(tall.copy(0, 100, 500, 300), 0, 5.0),
+                                          frameAt(tall.copy(0, 250, 500, 300), 0, 5.2)};
   const struct {
-    double prevTimestamp;
+    DeltaEntry entry;
     const char* line;
   } cases[] = {
-      {5.0, "[rollagram] measure[1]: sad=123.0 conf=0.25 accum=123.0"},
-      {std::nextafter(5.0, 6.0), "[rollagram] measure[1]: sad=150.0 conf=0.00 accum=150.0"},
-      {std::nextafter(5.0, 4.0), "[rollagram] measure[1]: sad=150.0 conf=0.00 accum=150.0"},
+      {{123, 0.25, 5.0, true}, "[rollagram] measure[1]: sad=123.0 conf=0.25 accum=123.0"},
+      {{123, 0.25, std::nextafter(5.0, 6.0), true}, "[rollagram] measure[1]: sad=150.0 "},
+      {{123, 0.25, std::nextafter(5.0, 4.0), true}, "[rollagram] measure[1]: sad=150.0 "},
+      {{123, 1.0, 5.0, false}, "[rollagram] measure[1]: sad=150.0 "},
   };
   for (const auto& c : cases) {
-    const DeltaCache premeasured{{5.2, {123, 0.25, c.prevTimestamp}}};
     Log::Capture log;
-    steps::measureFrames(frames, premeasured, 1.0);
-    EXPECT_TRUE(hasLine(log, c.line)) << allLines(log);
+    CoordinateStitcher().stitch(frames, {{5.2, c.entry}}, 1.0);
+    EXPECT_TRUE(log.containsPrefix(c.line)) << allLines(log);
   }
 }
 
-TEST(CoordinateStitcherTest, StickyHeaderIgnoresPremeasuredOffsets) {
-  support::DocumentOptions options;
-  options.widthPoints = 480;
-  options.minHeightPoints = 1500;
-  options.headerPoints = 60;
-  options.seed = 13;
-  const support::Document doc = support::Document::render(options);
-  const std::vector<CapturedFrame> frames{frameAt(doc.frame(480, 0), 0, 1.0), frameAt(doc.frame(480, 200), 200, 2.0)};
-  const DeltaCache premeasured{{2.0, {333, 0.1, 1.0}}};
+// Past the memory a canvas may take, the rows at the bottom are left out and counted; the rows
+// kept are exact.
+TEST(CoordinateStitcherTest, CanvasBeyondTheMemoryLimitKeepsTheTopAndCountsTheRest) {
+  const QImage& tall = document().content();
+  const std::vector<int> offsets{0, 300, 600, 900};
+  CoordinateStitcher stitcher;
+  stitcher.config.maxCanvasBytes = std::int64_t(tall.width()) * 4 * 1000;
   Log::Capture log;
-  const auto measured = steps::measureFrames(frames, premeasured, 1.0);
-  EXPECT_TRUE(hasLine(log, "[rollagram] sticky detected: top 60px identical across frames")) << allLines(log);
-  ASSERT_EQ(measured.size(), 2u);
-  EXPECT_EQ(measured[1].measuredOffset, 200);
-}
-
-TEST(CoordinateStitcherTest, ParallelMeasurementMatchesSerial) {
-  support::DocumentOptions options;
-  options.widthPoints = 400;
-  options.minHeightPoints = 3000;
-  options.seed = 14;
-  const support::Document doc = support::Document::render(options);
-  std::vector<CapturedFrame> frames;
-  for (int k = 0; k < 8; ++k) frames.push_back(frameAt(doc.frame(400, k * 230), k * 230.0, double(k)));
-  const auto serial = steps::measureFrames(frames, {}, 1.0, 1);
-  const auto parallel = steps::measureFrames(frames, {}, 1.0, 4);
-  ASSERT_EQ(serial.size(), parallel.size());
-  for (size_t k = 0; k < serial.size(); ++k) {
-    EXPECT_EQ(parallel[k].measuredOffset, serial[k].measuredOffset);
-  }
-}
-
-// Rows e … e + band of the upper frame against the rows of the lower frame drawn at the same
-// canvas height; the cut moves up by the index of the first best-matching row.
-TEST(CoordinateStitcherTest, RefinedCut) {
-  const int W = 16, H = 100;
-  auto rowsImage = [&](auto colourOfRow) {
-    QImage image(W, H, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < H; ++y) {
-      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < W; ++x) row[x] = colourOfRow(y);
-    }
-    return image;
-  };
-  // overlap 60 → band 24; d = 40; upper rows 75 … 99 against lower rows 35 … 59.
-  const QImage upper = rowsImage([](int y) { return qRgb(y, 0, 0); });
-  const QImage lowerMatchAt7 = rowsImage([](int y) { return y == 42 ? qRgb(82, 0, 0) : qRgb(200, 200, 200); });
-  const QImage lowerNearestAt24 = rowsImage([](int) { return qRgb(99, 0, 0); });
-  const QImage lowerAllEqual = rowsImage([](int y) { return qRgb(y + 44, 0, 0); });
-  const struct {
-    const char* name;
-    const QImage& lower;
-    std::int64_t upperY, lowerY;
-    int overlap;
-    std::int64_t cut;
-  } cases[] = {
-      {"exact match at band row 7", lowerMatchAt7, 40, 0, 60, 47},
-      {"closest row last", lowerNearestAt24, 40, 0, 60, 64},
-      {"ties keep the first row", lowerAllEqual, 40, 0, 60, 40},
-      {"band of zero rows", lowerMatchAt7, 40, 0, 1, 40},
-      {"lower frame above the upper", lowerMatchAt7, 0, 40, 60, 0},
-      {"rows above the lower frame", lowerMatchAt7, 90, 0, 60, 90},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(steps::refinedCut(upper, c.lower, c.upperY, c.lowerY, c.overlap, H, W), c.cut) << c.name;
+  const StitchResult result = stitcher.stitch(cut(tall, 400, offsets), {}, 1.0);
+  ASSERT_EQ(result.image.height(), 1000);
+  EXPECT_EQ(result.omittedRows, 300);
+  EXPECT_TRUE(support::rowsIdentical(result.image, tall.copy(0, 0, tall.width(), 1000)));
+  EXPECT_TRUE(log.contains("[rollagram] canvas cut to 1000 of 1300 rows: not enough memory")) << allLines(log);
 }
 
 class DebugOverlayTest : public ::testing::Test {
@@ -309,26 +253,31 @@ TEST_F(DebugOverlayTest, Switch) {
     else
       qunsetenv("ROLLAGRAM_STITCH_DEBUG");
     settings_->setBool(core::SettingsKey::stitchDebug, c.setting);
-    EXPECT_EQ(steps::debugOverlayEnabled(), c.on) << (c.env ? c.env : "unset") << " " << c.setting;
+    EXPECT_EQ(debugOverlayEnabled(), c.on) << (c.env ? c.env : "unset") << " " << c.setting;
   }
 }
 
 TEST_F(DebugOverlayTest, MarksEachCut) {
-  const FlatCapture capture = flatCapture({0, 300, 600}, 200, 1000);
+  const QImage& tall = document().content();
+  const std::vector<CapturedFrame> frames = cut(tall, 400, {0, 200});
+  Log::Capture log;
   qputenv("ROLLAGRAM_STITCH_DEBUG", "1");
-  const QImage marked = CoordinateStitcher().stitch(capture.frames, 0, capture.premeasured, 1.0);
+  const QImage marked = CoordinateStitcher().stitch(frames, {}, 1.0).image;
   qunsetenv("ROLLAGRAM_STITCH_DEBUG");
-  const QImage plain = CoordinateStitcher().stitch(capture.frames, 0, capture.premeasured, 1.0);
+  const QImage plain = CoordinateStitcher().stitch(frames, {}, 1.0).image;
   ASSERT_EQ(marked.size(), plain.size());
-  // The cut of frame 0 at canvas y 600 is row 1000 from the top; the first dash starts at x 0.
-  for (const int row : {999, 1000}) {
-    const QColor dash = marked.pixelColor(3, row);
-    EXPECT_GT(dash.red(), dash.green() + 60) << row;
+  // One cut, in the middle of the 200-row overlap; the first dash starts at x 0.
+  std::vector<int> dashed;
+  for (int y = 0; y < marked.height(); ++y) {
+    const QColor c = marked.pixelColor(3, y);
+    if (c.red() > c.green() + 60 && marked.pixel(3, y) != plain.pixel(3, y)) dashed.push_back(y);
   }
-  EXPECT_EQ(marked.pixel(3, 1010), plain.pixel(3, 1010));
+  ASSERT_FALSE(dashed.empty()) << allLines(log);
+  EXPECT_LE(dashed.back() - dashed.front(), 2);  // one line, two rows wide
+  EXPECT_NEAR(dashed.front(), 300, 8);
   // Text sits just above the line, starting at x 10.
   int changed = 0;
-  for (int y = 980; y < 997; ++y)
+  for (int y = dashed.front() - 18; y < dashed.front() - 2; ++y)
     for (int x = 10; x < 120; ++x) changed += marked.pixel(x, y) != plain.pixel(x, y);
   EXPECT_GT(changed, 30);
 }

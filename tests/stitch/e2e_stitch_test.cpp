@@ -13,7 +13,7 @@
 
 #include "core/log.h"
 #include "stitch/coordinate_stitcher.h"
-#include "stitch/opencv_stitcher_bridge.h"
+#include "stitch/pair_measurement.h"
 #include "support/document_fixture.h"
 #include "support/row_comparison.h"
 
@@ -41,9 +41,9 @@ struct E2eCase {
   // Empty = exact positions.
   std::vector<double> stepError;
   Premeasured premeasured = Premeasured::none;
-  bool passViewportHeight = true;  // else 0 ("unknown"): the frame height is used
-  // Non-empty: the measurement cannot be exact here; the reason, for the record.
-  std::string knownInexact;
+  // Non-empty: the frames cannot prove some joins here (the reason, for the record); they must be
+  // reported, and nothing may be lost.
+  std::string unprovable;
 };
 
 // Everything a long page has, with runs of identical rows (table body, blank stretch) shorter than
@@ -104,53 +104,29 @@ std::vector<double> trackedPositions(const E2eCase& c, double scale) {
   return positions;
 }
 
-// Which frames survive the stitcher's thinning by position (duplicates within 2 points, then
-// spacing of at least 50 points), so measured offsets can be matched with true ones.
-std::vector<size_t> keptFrames(const std::vector<double>& positions) {
-  std::vector<size_t> unique;
-  for (size_t k = 0; k < positions.size(); ++k) {
-    bool duplicate = false;
-    for (size_t j : unique) duplicate = duplicate || std::abs(positions[k] - positions[j]) <= 2.0;
-    if (!duplicate) unique.push_back(k);
-  }
-  std::vector<size_t> kept;
-  for (size_t k : unique) {
-    if (kept.empty() || std::abs(positions[k] - positions[kept.back()]) >= 50.0) kept.push_back(k);
-  }
-  return kept;
-}
-
-// Every pair whose measured offset differs from the true one, from the stitcher's own log lines.
-std::string measurementReport(const core::Log::Capture& log, const std::vector<int>& offsets,
-                              const std::vector<double>& positions) {
-  const std::vector<size_t> kept = keptFrames(positions);
+// Every pair whose measured offset differs from the true one, and every join reported unproven,
+// from the stitcher's own log lines.
+std::string measurementReport(const core::Log::Capture& log, const std::vector<int>& offsets) {
   std::ostringstream out;
-  int sticky = 0;
+  int top = 0;
   for (const std::string& line : log.texts()) {
     int index = 0;
     double d = 0;
-    if (std::sscanf(line.c_str(), "[rollagram] sticky detected: top %dpx", &sticky) == 1) continue;
-    if (std::sscanf(line.c_str(), "[rollagram] static parts: top=%d", &sticky) == 1) continue;
-    if (std::sscanf(line.c_str(), "[rollagram] measure[%d]: sad=%lf", &index, &d) != 2 &&
-        std::sscanf(line.c_str(), "[rollagram] measure[%d]: skipping duplicate (d=%lf)", &index, &d) != 2) {
-      continue;
-    }
-    if (index < 1 || static_cast<size_t>(index) >= kept.size()) continue;
-    const size_t from = kept[static_cast<size_t>(index) - 1];
-    const size_t to = kept[static_cast<size_t>(index)];
-    const int truth = offsets[to] - offsets[from];
-    if (static_cast<int>(d) != truth) {
-      out << " F" << from << "→F" << to << " true " << truth << " measured " << d << " (predicted "
-          << std::lround(std::abs(positions[to] - positions[from])) << " pt);";
+    if (std::sscanf(line.c_str(), "[rollagram] static parts: top=%d", &top) == 1) continue;
+    if (std::sscanf(line.c_str(), "[rollagram] measure[%d]: sad=%lf", &index, &d) == 2) {
+      if (index < 1 || static_cast<size_t>(index) >= offsets.size()) continue;
+      const int truth = offsets[size_t(index)] - offsets[size_t(index) - 1];
+      if (static_cast<int>(d) != truth)
+        out << " F" << index - 1 << "→F" << index << " true " << truth << " measured " << d << ";";
+    } else if (std::sscanf(line.c_str(), "[rollagram] measure[%d]: join to frame", &index) == 1) {
+      out << " F" << index - 1 << "→F" << index << " unproven;";
     }
   }
-  if (kept.size() != positions.size())
-    out << " frames kept by position: " << kept.size() << " of " << positions.size() << ";";
-  return "sticky header " + (sticky > 0 ? std::to_string(sticky) + "px" : std::string("not detected")) + ";" +
-         (out.str().empty() ? std::string(" every kept pair measured exactly") : out.str());
+  return "static top " + std::to_string(top) + "px;" +
+         (out.str().empty() ? std::string(" every pair measured exactly") : out.str());
 }
 
-QImage runStitch(const E2eCase& c, const Document& doc, std::string* report) {
+StitchResult runStitch(const E2eCase& c, const Document& doc, std::string* report) {
   const double scale = doc.deviceScale();
   const std::vector<QImage> images = doc.frames(c.viewportHeight, c.offsets);
   const std::vector<double> positions = trackedPositions(c, scale);
@@ -163,16 +139,15 @@ QImage runStitch(const E2eCase& c, const Document& doc, std::string* report) {
     frame.timestamp = 10.0 + 0.2 * static_cast<double>(k);
     frame.method = TrackMethod::ax;
     if (c.premeasured == Premeasured::duringCapture && k > 0) {
-      const int predicted = static_cast<int>(std::abs(positions[k] - positions[k - 1]) * scale);
-      const auto [d, conf] = OpenCVStitcherWrapper::findActualOffset(images[k - 1], images[k], predicted);
-      table[frame.timestamp] = {static_cast<double>(d), conf, frames.back().timestamp};
+      const int predicted = static_cast<int>((positions[k] - positions[k - 1]) * scale);
+      const PairMeasurement m = measureImagePair(images[k - 1], images[k], predicted);
+      table[frame.timestamp] = {static_cast<double>(m.offset), m.confidence, frames.back().timestamp, m.verified()};
     }
     frames.push_back(frame);
   }
-  const int viewportPoints = c.passViewportHeight ? static_cast<int>(c.viewportHeight / scale) : 0;
   core::Log::Capture log;
-  QImage result = CoordinateStitcher().stitch(frames, viewportPoints, table, scale);
-  *report = measurementReport(log, c.offsets, positions);
+  StitchResult result = CoordinateStitcher().stitch(frames, table, scale);
+  *report = measurementReport(log, c.offsets);
   return result;
 }
 
@@ -186,22 +161,24 @@ TEST_P(StitchEndToEnd, JoinsTheDocumentRowsExactly) {
   if (c.offsets.empty()) c.offsets = c.place(doc, c.viewportHeight);
   ASSERT_LE(c.offsets.back(), doc.maxOffset(c.viewportHeight)) << "case leaves the document";
   std::string report;
-  const QImage result = runStitch(c, doc, &report);
-  ASSERT_FALSE(result.isNull());
+  const StitchResult result = runStitch(c, doc, &report);
+  ASSERT_FALSE(result.image.isNull());
   const QImage expected = doc.expectedStitch(c.viewportHeight, c.offsets);
 
   // The scrollbar thumb and a sticky side column differ from frame to frame by nature; the
   // content columns (and the header above them) must match exactly.
   const QRect content = doc.contentRect(c.viewportHeight);
-  const ::testing::AssertionResult match =
-      support::rowsIdentical(result, expected, content.left(), content.right() + 1);
-  if (c.knownInexact.empty()) {
-    EXPECT_TRUE(match) << "\n  measurement: " << report;
+  if (c.unprovable.empty()) {
+    EXPECT_TRUE(support::rowsIdentical(result.image, expected, content.left(), content.right() + 1))
+        << "\n  measurement: " << report;
+    EXPECT_TRUE(result.unverifiedJoins.empty()) << report;
     return;
   }
-  ASSERT_FALSE(match) << "now exact: move \"" << c.name << "\" out of the known-inexact cases";
-  GTEST_SKIP() << "known inexact: " << c.knownInexact << "\n  deviation: " << match.message()
-               << "\n  measurement: " << report;
+  // The frames cannot prove some joins: those are reported, and no row is lost for them.
+  EXPECT_FALSE(result.unverifiedJoins.empty()) << c.unprovable << "\n  measurement: " << report;
+  const support::RowComparison comparison =
+      support::compareRows(result.image, expected, content.left(), content.right() + 1);
+  EXPECT_TRUE(comparison.missing.empty()) << comparison.describe() << "\n  measurement: " << report;
 }
 
 std::vector<E2eCase> cases() {
@@ -222,7 +199,6 @@ std::vector<E2eCase> cases() {
   // Exact: every content row once, header once.
   list.push_back(make("EvenSteps", varied(), 600, walk(0, {300, 300, 300, 300, 300, 300, 300, 300})));
   list.push_back(make("UnevenSteps", varied(), 600, uneven));
-  list.back().passViewportHeight = false;
   list.push_back(make("UnevenStepsPremeasured", varied(), 600, uneven));
   list.back().premeasured = Premeasured::duringCapture;
   // Ends at the bottom of the document with a short last step, as a capture does.
@@ -257,6 +233,8 @@ std::vector<E2eCase> cases() {
   list.push_back(make("LongTablesPremeasured", repetitive(), 600, uneven));
   list.back().premeasured = Premeasured::duringCapture;
   list.push_back(make("LongTablesLargeSteps", repetitive(), 600, large));
+  list.back().unprovable =
+      "steps of 80 % of the frame leave one overlap inside a table of identical rows and one in a blank stretch";
   list.push_back(make("LongTablesOffBy60Percent", repetitive(), 600, uneven));
   list.back().stepError = off60;
 
@@ -269,9 +247,9 @@ std::vector<E2eCase> cases() {
   // Steps under 80 px drop their frame; the movement must still reach the next frame.
   list.push_back(make("StepsBelow80Pixels", varied(), 600, walk(0, {300, 60, 300, 70, 300})));
 
-  // Known inexact: here the frames themselves do not decide the offset.
-  // A table of 30 identical rows, taller than the 400-row frames: frames inside it are identical
-  // at offsets one table row (26 px) apart, so only the tracked position can tell them apart.
+  // Unprovable: a table of 30 identical rows, taller than the 400-row frames. Frames inside it are
+  // identical at offsets one table row (26 px) apart: only a tracked position could tell them apart,
+  // and a tracked position is no proof.
   DocumentOptions tallTable = varied();
   tallTable.minTableRows = tallTable.maxTableRows = 30;
   auto throughTheTable = [](std::vector<int> steps) {
@@ -285,17 +263,14 @@ std::vector<E2eCase> cases() {
   const std::vector<int> partRowSteps{140, 150, 170, 120, 190, 160};
   list.push_back(make("TableTallerThanTheFrame", tallTable, 400, {}));
   list.back().place = throughTheTable(partRowSteps);
+  list.back().unprovable = "inside the table the frames match at every whole number of table rows";
   list.push_back(make("TableTallerThanTheFrameOffBy60Percent", tallTable, 400, {}));
   list.back().place = throughTheTable(partRowSteps);
   list.back().stepError = off60;
-  list.back().knownInexact =
-      "inside the table both frames are identical at offsets 26 px apart and the tracked distance is off by more "
-      "than 13 px, so neither the pixels nor the positions give the true offset";
+  list.back().unprovable = "inside the table the frames match at every whole number of table rows";
   list.push_back(make("TableTallerThanTheFrameWholeRowSteps", tallTable, 400, {}));
   list.back().place = throughTheTable({130, 156, 182, 130, 208, 156});
-  list.back().knownInexact =
-      "steps of whole table rows make frames inside the table pixel-identical; the static test reads them as no "
-      "movement and drops them, although the tracked positions (exact here) say they moved";
+  list.back().unprovable = "steps of whole table rows make frames inside the table pixel-identical";
   return list;
 }
 

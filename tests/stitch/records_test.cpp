@@ -26,9 +26,8 @@ TEST(StitcherErrorTest, DescriptionsAreTheFixedTexts) {
 
 TEST(RecordsTest, DefaultsAndTexts) {
   const StitchingConfig config;
-  EXPECT_EQ(config.dedupThreshold, 2.0);
-  EXPECT_EQ(config.minOverlapPixels, 50.0);
-  EXPECT_EQ(config.maxCanvasHeight, 50000);
+  EXPECT_EQ(config.minStepRows, 80);
+  EXPECT_EQ(config.maxCanvasBytes, 0);
   EXPECT_EQ(trackMethodText(TrackMethod::ax), "AX API");
   EXPECT_EQ(trackMethodText(TrackMethod::cgEvent), "CGEvent");
   EXPECT_EQ(trackMethodText(TrackMethod::unknown), "Unknown");

@@ -6,8 +6,9 @@
 
 #include "frame_pairs.h"
 #include "stitch/image_matrix.h"
-#include "stitch/overlap_measurement.h"
+#include "stitch/offset_search.h"
 #include "stitch/sad_kernel.h"
+#include "stitch/static_regions.h"
 
 namespace rollagram::stitch {
 namespace {
@@ -85,18 +86,17 @@ TEST(SadKernelTest, ExtremeDifferencesDoNotOverflow) {
   EXPECT_EQ(sad, std::int64_t(255) * 2000 * 3000);
 }
 
-// The fast search must decide exactly what the literal one decides: same offsets, SADs, norms and
-// confidences, on every path of the search.
-TEST(SadKernelTest, FastAndLiteralMeasurementsAreIdentical) {
+// The fast search must score exactly what the literal one scores, on every path of the search.
+TEST(SadKernelTest, FastAndLiteralSearchesAreIdentical) {
   for (const testing::FramePair& pair : testing::realLookingPairs()) {
     const cv::Mat earlier = grayMatrix(pair.earlier);
     const cv::Mat later = grayMatrix(pair.later);
-    const OffsetMeasurement fast = measureOffset(earlier, later, pair.prediction, SadKernel::fast);
-    const OffsetMeasurement literal = measureOffset(earlier, later, pair.prediction, SadKernel::literal);
+    if (earlier.size() != later.size()) continue;
+    const StaticRegions regions =
+        detectStaticRegions({bgraView(premultipliedArgb(pair.earlier)), bgraView(premultipliedArgb(pair.later))});
+    const SadSearchResult fast = searchBySad(earlier, later, regions, pair.prediction, SadKernel::fast);
+    const SadSearchResult literal = searchBySad(earlier, later, regions, pair.prediction, SadKernel::literal);
     EXPECT_EQ(fast, literal) << pair.name;
-    EXPECT_EQ(fast.offset, literal.offset) << pair.name;
-    EXPECT_EQ(fast.sad, literal.sad) << pair.name;
-    EXPECT_EQ(fast.confidence, literal.confidence) << pair.name;
   }
 }
 
