@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -59,8 +60,8 @@ std::vector<std::string>& tableRows() {
 
 std::string tableHeader() {
   char line[256];
-  std::snprintf(line, sizeof line, "%-20s %6s %11s %-8s %-8s %-8s %-8s %6s %6s", "sequence", "frames", "result", "none",
-                "x0.6", "x1.0", "x1.6", "build", "stitch");
+  std::snprintf(line, sizeof line, "%-18s %6s %9s %9s %8s  %-10s %-10s %-10s %-10s %6s %6s", "sequence", "frames",
+                "frame", "steps", "expected", "none", "x0.6", "x1.0", "x1.6", "build", "stitch");
   return line;
 }
 
@@ -87,25 +88,29 @@ TEST_P(RealCorpus, StitchesEveryContentRowOnceInOrder) {
   ASSERT_TRUE(built) << GetParam() << ": " << error;
 
   const int viewportPoints = static_cast<int>(s.frameHeight() / s.scale);
+  // Per run: exact or not, and the height of the result.
   std::vector<std::string> verdicts;
   std::vector<std::string> failures;
-  std::string firstSize;
   QElapsedTimer stitchTimer;
   stitchTimer.start();
   for (const StitchRun& run : kRuns) {
     const QImage result = CoordinateStitcher().stitch(framesFor(s, run), viewportPoints, DeltaCache{}, s.scale);
     result.save(QDir(out).filePath(QStringLiteral("result-%1.png").arg(QString::fromLatin1(run.name))));
     const ::testing::AssertionResult match = support::rowsIdentical(result, s.expected, s.contentBegin, s.contentEnd);
-    if (firstSize.empty()) firstSize = std::to_string(result.width()) + "x" + std::to_string(result.height());
-    verdicts.push_back(result.isNull() ? "null" : match ? "exact" : "NO");
+    verdicts.push_back(result.isNull() ? std::string("null")
+                                       : (match ? "yes " : "no ") + std::to_string(result.height()));
     if (!match) failures.push_back(std::string(run.name) + ": " + (result.isNull() ? "no image" : match.message()));
   }
   const double stitchSeconds = static_cast<double>(stitchTimer.elapsed()) / 1000.0;
 
+  const std::vector<int> steps = s.steps();
+  const std::string frameSize = std::to_string(s.frames.front().width()) + "x" + std::to_string(s.frameHeight());
+  const std::string stepRange = std::to_string(*std::min_element(steps.begin(), steps.end())) + ".." +
+                                std::to_string(*std::max_element(steps.begin(), steps.end()));
   char row[256];
-  std::snprintf(row, sizeof row, "%-20s %6zu %11s %-8s %-8s %-8s %-8s %5.1fs %5.1fs", s.name.c_str(), s.frames.size(),
-                firstSize.c_str(), verdicts[0].c_str(), verdicts[1].c_str(), verdicts[2].c_str(), verdicts[3].c_str(),
-                s.buildSeconds, stitchSeconds);
+  std::snprintf(row, sizeof row, "%-18s %6zu %9s %9s %8d  %-10s %-10s %-10s %-10s %5.1fs %5.1fs", s.name.c_str(),
+                s.frames.size(), frameSize.c_str(), stepRange.c_str(), s.expected.height(), verdicts[0].c_str(),
+                verdicts[1].c_str(), verdicts[2].c_str(), verdicts[3].c_str(), s.buildSeconds, stitchSeconds);
   tableRows().push_back(row);
   std::printf("%s\n%s\n", tableHeader().c_str(), row);
   std::printf("  %s: frame %dx%d, scale %g, content columns %d..%d, static top %d, truth %d rows, expected %d rows\n",

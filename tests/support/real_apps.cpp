@@ -367,10 +367,12 @@ void RealApp::stop(int timeoutMs) {
     ::kill(-group_, SIGTERM);
     if (!process_->waitForFinished(timeoutMs)) ::kill(-group_, SIGKILL);
     process_->waitForFinished(3000);
-    // Helpers that outlived the main process (renderers, zygotes) still hold the group.
-    if (::kill(-group_, 0) == 0) {
-      QThread::msleep(200);
+    // Helpers (renderers, zygotes) exit after the main process; what is still there then is killed.
+    const pid_t group = group_;
+    const auto gone = [group] { return ::kill(-group, 0) != 0; };
+    if (!waitUntil(gone, timeoutMs)) {
       ::kill(-group_, SIGKILL);
+      waitUntil(gone, 3000);
     }
   }
   output_ += process_->readAll();
@@ -415,6 +417,8 @@ RealApp::Launch chromium(const QString& url, const QRect& geometry, double scale
       QStringLiteral("--disable-breakpad"),
       QStringLiteral("--disable-features=Translate,MediaRouter,OptimizationHints"),
       QStringLiteral("--password-store=basic"),
+      // Even with the switches above it looks up account and update hosts; resolve nothing.
+      QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost"),
       QStringLiteral("--user-data-dir=") + profileDir,
       QStringLiteral("--force-device-scale-factor=") + QString::number(scale),
       QStringLiteral("--window-position=") + dip(geometry.x()) + QLatin1Char(',') + dip(geometry.y()),
@@ -460,6 +464,20 @@ RealApp::Launch firefox(const QString& url, const QRect& geometry, double scale,
         "browser.region.update.enabled\", false",
         "browser.search.update\", false",
         "services.settings.server\", \"http://127.0.0.1:9/\"",
+        "dom.push.connection.enabled\", false",
+        "geo.provider.network.url\", \"\"",
+        "network.http.speculative-parallel-limit\", 0",
+        // Remote settings, push and region lookups still resolve their hosts with all of the above:
+        // every name resolves to this machine, and every HTTP(S) request goes to a closed local port.
+        "network.dns.forceResolve\", \"localhost\"",
+        "network.dns.native_https_query\", false",
+        "network.trr.mode\", 5",
+        "network.proxy.type\", 1",
+        "network.proxy.http\", \"127.0.0.1\"",
+        "network.proxy.http_port\", 9",
+        "network.proxy.ssl\", \"127.0.0.1\"",
+        "network.proxy.ssl_port\", 9",
+        "network.proxy.no_proxies_on\", \"\"",
         // Jumps, not animations, and scrollbars that stay put.
         "general.smoothScroll\", false",
         "widget.gtk.overlay-scrollbars.enabled\", false",
