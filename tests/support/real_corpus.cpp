@@ -13,13 +13,13 @@ namespace rollagram::support {
 
 namespace {
 
-struct SequenceSpec {
+struct SequenceRecipe {
   std::string name;
   std::function<bool(CorpusSequence*, std::string*)> build;
 };
 
-std::vector<SequenceSpec> specs() {
-  std::vector<SequenceSpec> list;
+std::vector<SequenceRecipe> recipes() {
+  std::vector<SequenceRecipe> list;
   for (const char* page : {"docs", "table", "chat", "dark"}) {
     for (int scale : {1, 2}) {
       const QString file = QString::fromLatin1(page) + QStringLiteral(".html");
@@ -102,7 +102,7 @@ std::vector<int> CorpusSequence::steps() const {
 
 std::vector<std::string> corpusSequenceNames() {
   std::vector<std::string> names;
-  for (const SequenceSpec& spec : specs()) names.push_back(spec.name);
+  for (const SequenceRecipe& recipe : recipes()) names.push_back(recipe.name);
   return names;
 }
 
@@ -137,13 +137,13 @@ std::vector<int> findInTruth(const QImage& frame, const QImage& truth, int fromR
 }
 
 bool buildCorpusSequence(const std::string& name, CorpusSequence* sequence, std::string* error) {
-  for (const SequenceSpec& spec : specs()) {
-    if (name != spec.name) continue;
+  for (const SequenceRecipe& recipe : recipes()) {
+    if (name != recipe.name) continue;
     QElapsedTimer timer;
     timer.start();
     *sequence = CorpusSequence{};
     sequence->name = name;
-    if (!spec.build(sequence, error)) return false;
+    if (!recipe.build(sequence, error)) return false;
     if (sequence->frames.size() < 2 || sequence->offsets.size() != sequence->frames.size()) {
       *error = "only " + std::to_string(sequence->frames.size()) + " frames";
       return false;
