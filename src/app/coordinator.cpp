@@ -293,7 +293,10 @@ void AppDelegate::startScrollingCapture(QRectF rect) {
     startSession(rect);
     return;
   }
-  topInjector_->scrollToTop([this, alive = alive(), rect] {
+  // The window under the region's centre gets the keys (points, origin top-left).
+  const capture::ScreenGeometry geometry = capture::ScreenGeometry::of(platform_.windowSystem());
+  const QPointF centre(rect.center().x(), geometry.heightPoints() - rect.center().y());
+  topInjector_->scrollToTop(centre, [this, alive = alive(), rect] {
     // The user may have stopped the capture while the page went to its top.
     if (alive.lock() && captureState_ == CaptureState::capturing) startSession(rect);
   });

@@ -194,10 +194,10 @@ RunOutcome runScrollingCapture(platform::Platform& platform, core::Scheduler& sc
     }
   };
   if (options.fromTop) {
-    // Keys go to the window under the pointer on a desktop without a window manager.
     progress.show(options.progressPrefix + QStringLiteral(": scrolling to the top"));
     platform.windowSystem().warpPointer(pixels.center());
-    session->scrollInjector().scrollToTop([&, alive] {
+    const QPointF centre(region.center().x(), geometry.heightPoints() - region.center().y());
+    session->scrollInjector().scrollToTop(centre, [&, alive] {
       if (!*alive) return;
       scheduler.postAfter(kFromTopSettleSeconds, [&, alive] {
         if (*alive) start();

@@ -1,5 +1,6 @@
-// The auto-scroll controller of CaptureSession: scrolls the application under the region one step
-// at a time (wheel bursts, then Page Down, then Down Arrow runs) and keeps one frame per step.
+// Auto-scroll in CaptureSession: scrolls the application under the region one step at a time,
+// waits for the picture to settle, measures it against the last frame kept by the stitcher's
+// rules, and lets the decision function (auto_scroll_controller.h) say what happens next.
 
 #include <unistd.h>
 
@@ -7,37 +8,30 @@
 
 #include "capture/capture_session.h"
 #include "capture/coordinates.h"
+#include "capture/target_window.h"
 #include "core/log.h"
-#include "stitch/image_matrix.h"
 
 namespace rollagram::capture {
 
 namespace {
 
-constexpr std::int64_t kSamePictureColourDifference = 499;
-constexpr int kStagnationMovement = 30;  // points of tracked movement a wheel step must show
-constexpr int kArrowDownCount = 20;
-constexpr double kStepDelaySeconds = 0.3;
-constexpr double kStepSettleSeconds = 0.4;
-constexpr double kNoFrameFallbackSeconds = 1.0;
-constexpr int kMinFramesForBottom = 5;
+// A picture is settled when no new frame has come for this long (the stream delivers changes at
+// five frames a second; a smooth scroll or a fading indicator keeps delivering).
+constexpr double kQuietSeconds = 0.45;
+constexpr double kMaxSettleSeconds = 2.0;
+constexpr double kSettlePollSeconds = 0.05;
+constexpr double kBetweenStepsSeconds = 0.05;
+// The picture the capture ends with: unchanged for this long (toolkits fade their shading and
+// indicators after about two seconds), or whatever shows after the longer wait.
+constexpr double kFinalQuietSeconds = 2.5;
+constexpr double kFinalSettleSeconds = 5.0;
+// Modifier keys still held from the hotkey are waited for this long, then let go of.
+constexpr double kModifierWaitSeconds = 1.5;
 
 // Applications that draw in helper processes: their windows' process does not receive input, so
 // events go to whatever is under the pointer.
 constexpr const char* kMultiProcessIdentifiers[] = {"safari", "chrome", "firefox", "electron",
                                                     "vscode", "slack",  "discord", "brave"};
-
-// R + G + B of the picture shrunk to 16 × 16: pictures whose sums differ little look alike.
-std::int64_t thumbnailColourSum(const QImage& image) {
-  if (image.isNull()) return 0;
-  const QImage thumb = stitch::premultipliedArgb(image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  std::int64_t sum = 0;
-  for (int y = 0; y < thumb.height(); ++y) {
-    const auto* px = reinterpret_cast<const QRgb*>(thumb.constScanLine(y));
-    for (int x = 0; x < thumb.width(); ++x) sum += qRed(px[x]) + qGreen(px[x]) + qBlue(px[x]);
-  }
-  return sum;
-}
 
 }  // namespace
 
@@ -47,19 +41,8 @@ QPointF CaptureSession::regionCentre() const {
   return {centre.x(), geometry.heightPoints() - centre.y()};
 }
 
-std::optional<platform::WindowInfo> CaptureSession::windowAtPoint(QPointF point) {
-  platform::WindowSystem& windows = platform_.windowSystem();
-  const QPoint pixel = ScreenGeometry::of(windows).pointToPixels(point);
-  const std::int32_t ownPid = static_cast<std::int32_t>(getpid());
-  for (const platform::WindowInfo& window : windows.windows(/*onScreenOnly=*/true)) {
-    if (window.layer != 0 || window.pid == 0 || window.pid == ownPid || window.bounds.isEmpty()) continue;
-    if (window.bounds.contains(pixel)) return window;
-  }
-  return std::nullopt;
-}
-
 std::optional<std::int32_t> CaptureSession::findPidAtPoint(QPointF point) {
-  const auto window = windowAtPoint(point);
+  const auto window = targetWindowAt(platform_.windowSystem(), point);
   if (!window) return std::nullopt;
   if (const auto identifier = platform_.windowSystem().identifierOfProcess(window->pid)) {
     const QString lower = identifier->toLower();
@@ -74,20 +57,6 @@ std::optional<std::int32_t> CaptureSession::findPidAtPoint(QPointF point) {
   return window->pid;
 }
 
-// Keys go to the focused window, not to the one under the pointer: before a key step the window
-// under the region gets the focus; stopAutoScroll gives it back.
-void CaptureSession::focusTargetForKeys() {
-  const auto target = windowAtPoint(regionCentre());
-  if (!target) return;
-  platform::WindowSystem& windows = platform_.windowSystem();
-  const std::optional<platform::WindowId> focused = windows.focusedWindow();
-  if (focused == target->id) return;
-  if (!focusToRestore_) focusToRestore_ = focused.value_or(0);
-  if (windows.activateWindow(target->id)) {
-    core::Log::system(core::format("[rollagram] autoScroll: focused window 0x%x for key scrolling", target->id));
-  }
-}
-
 void CaptureSession::preStartTargeting() {
   const QPointF centre = regionCentre();
   if (const auto pid = findPidAtPoint(centre)) {
@@ -99,14 +68,9 @@ void CaptureSession::preStartTargeting() {
 
 void CaptureSession::startAutoScroll() {
   autoScrollActive_ = true;
-  autoScrollBurstPending_ = false;
+  stepInFlight_ = false;
   autoScrollStartTime_ = scheduler_.now();
-  lastFrameHash_ = 0;
-  sameFrameCount_ = 0;
-  scrollStagnationCount_ = 0;
-  lastInjectedScrollY_ = 0;
-  wheelMovedPicture_ = false;
-  keyMovedPicture_ = false;
+  autoScrollState_ = initialAutoScrollState(0);
 
   platform::WindowSystem& windows = platform_.windowSystem();
   const QPointF centre = regionCentre();
@@ -120,31 +84,19 @@ void CaptureSession::startAutoScroll() {
     core::Log::system(core::format("[rollagram] autoScroll: no layer-0 window at (%.0f,%.0f), injection untargeted",
                                    centre.x(), centre.y()));
   }
-  scrollMode_ = ScrollMode::scrollWheel;
   if (onOverlayMousePassthrough) onOverlayMousePassthrough(true);
   core::Log::system("[rollagram] autoScroll started (scrollWheel, cursor warped)");
 }
 
 void CaptureSession::stopAutoScroll() {
   autoScrollActive_ = false;
-  autoScrollBurstPending_ = false;
-  noFrameFallbackTimer_.cancel();
-  noFrameFallbackTimer_ = {};
+  stepInFlight_ = false;
   if (onOverlayMousePassthrough) onOverlayMousePassthrough(false);
   if (savedCursorPosition_) {
     platform_.windowSystem().warpPointer(*savedCursorPosition_);
     savedCursorPosition_.reset();
   }
-  if (focusToRestore_) {
-    if (*focusToRestore_ != 0) platform_.windowSystem().activateWindow(*focusToRestore_);
-    focusToRestore_.reset();
-  }
-}
-
-void CaptureSession::reachedBottomByKeys(int kept) {
-  core::Log::system(
-      core::format("[rollagram] autoScroll: reached bottom (sameFrame=%d after %d frames)", sameFrameCount_, kept));
-  endAutoScroll();
+  scrollInjector_.giveBackFocus();
 }
 
 // Ends auto-scroll now and the capture right after, from the main queue.
@@ -155,148 +107,182 @@ void CaptureSession::endAutoScroll() {
   });
 }
 
-void CaptureSession::autoScrollFrameStep(const QImage& image, double timestamp) {
-  if (autoScrollBurstPending_) return;
-  noFrameFallbackTimer_.cancel();
-  noFrameFallbackTimer_ = {};
-  status(QStringLiteral("🔄 自动滚动中… 已录 %1 帧").arg(capturedFrames_.size()));
+void CaptureSession::autoScrollFrame(const QImage& image, double timestamp) {
+  lastFrameArrival_ = scheduler_.now();
+  if (!capturedFrames_.empty() || stepInFlight_) return;  // between steps, frames only update the preview
+  // The first picture is the start of the capture.
+  autoScrollState_ = initialAutoScrollState(image.height());
   const auto [y, method] = scrollTracker_.currentScrollY();
-  const int kept = static_cast<int>(capturedFrames_.size());
-
-  if (kept >= maxFrames) {
-    endAutoScroll();
-    return;
-  }
-
-  const auto hash = static_cast<std::uint64_t>(thumbnailColourSum(image));
-  const auto difference =
-      static_cast<std::int64_t>(hash > lastFrameHash_ ? hash - lastFrameHash_ : lastFrameHash_ - hash);
-  sameFrameCount_ = lastFrameHash_ != 0 && difference <= kSamePictureColourDifference ? sameFrameCount_ + 1 : 0;
-  lastFrameHash_ = hash;
-  const double delta = std::fabs(y - lastInjectedScrollY_);
-
-  switch (scrollMode_) {
-    case ScrollMode::pageDown:
-      if (kept > 0 && sameFrameCount_ == 0) keyMovedPicture_ = true;
-      if (sameFrameCount_ >= 2 && keyMovedPicture_) {
-        // Page Down moved this page before: the picture standing still now is its end, not a
-        // failure of the keys (tracking by wheel events cannot tell the bottom here).
-        reachedBottomByKeys(kept);
-        return;
-      }
-      if (sameFrameCount_ >= 2) {
-        core::Log::system(core::format(
-            "[rollagram] autoScroll: Page Down failed (sameFrame=%d), switching to Arrow Down", sameFrameCount_));
-        status(QStringLiteral("🔄 切换 Arrow Down 滚动…"));
-        scrollMode_ = ScrollMode::arrowDown;
-        sameFrameCount_ = 0;
-        scrollStagnationCount_ = 0;
-      }
-      break;
-    case ScrollMode::arrowDown:
-      if (kept > 0 && sameFrameCount_ == 0) keyMovedPicture_ = true;
-      if (sameFrameCount_ >= 3 && keyMovedPicture_) {
-        reachedBottomByKeys(kept);
-        return;
-      }
-      if (sameFrameCount_ >= 3) {
-        core::Log::system("[rollagram] autoScroll: all scroll methods failed — target app may not be scrollable");
-        status(QStringLiteral("⚠️ 滚动注入失败 — 目标应用可能不支持自动滚动"));
-        endAutoScroll();
-        return;
-      }
-      break;
-    case ScrollMode::scrollWheel: {
-      bool switched = false;
-      // Tracking that sums wheel events (ours included) never sees a wheel step fail. Until the
-      // wheel has changed the picture once, an unchanged picture after a step is a failed step.
-      if (kept > 0 && sameFrameCount_ == 0) wheelMovedPicture_ = true;
-      const bool noVisibleEffect = kept > 0 && !wheelMovedPicture_ && sameFrameCount_ > 0;
-      if ((kept > 0 && delta < kStagnationMovement) || noVisibleEffect) {
-        if (++scrollStagnationCount_ >= 2) {
-          core::Log::system(
-              core::format("[rollagram] autoScroll: scrollWheel stagnated (stag=%d), switching to Page Down",
-                           scrollStagnationCount_));
-          status(QStringLiteral("🔄 切换 Page Down 滚动…"));
-          scrollMode_ = ScrollMode::pageDown;
-          sameFrameCount_ = 0;
-          scrollStagnationCount_ = 0;
-          switched = true;
-        }
-      } else {
-        scrollStagnationCount_ = 0;
-      }
-      if (!switched && sameFrameCount_ >= 3 && kept >= kMinFramesForBottom) {
-        core::Log::system(core::format("[rollagram] autoScroll: reached bottom (sameFrame=%d after %d frames)",
-                                       sameFrameCount_, kept));
-        endAutoScroll();
-        return;
-      }
-      break;
-    }
-  }
-
-  if (scheduler_.now() - autoScrollStartTime_ > autoScrollTimeLimitSeconds) {
-    core::Log::system("[rollagram] autoScroll: timeout");
-    endAutoScroll();
-    return;
-  }
-
-  // Tracking that sums wheel events cannot see key scrolling: every Page Down frame would carry
-  // the same position and the stitcher would drop them all as duplicates. Such frames are placed
-  // one nominal step further; the stitcher measures where they really are.
-  double position = y;
-  if (scrollMode_ != ScrollMode::scrollWheel && !capturedFrames_.empty() &&
-      std::fabs(y - lastInjectedScrollY_) <= captureDedupThreshold) {
-    position = capturedFrames_.back().scrollY + autoScrollPixelsPerBurst;
-  }
-  keepFrame(image, position, timestamp, method, autoScrollPixelsPerBurst);
-  core::Log::system(core::format("[rollagram] autoFrame #%d: scrollY=%.1f delta=%.1f total=%d mode=%s",
-                                 int(capturedFrames_.size()) - 1, position, delta, int(capturedFrames_.size()),
-                                 scrollModeText(scrollMode_)));
-  lastInjectedScrollY_ = y;
-  autoScrollBurstPending_ = true;
-  scheduler_.postAfter(kStepDelaySeconds, [self = weak()] {
-    if (auto session = self.lock()) session->stepStart();
+  keepFrame(image, y, timestamp, method, 0);
+  status(QStringLiteral("🔄 自动滚动中… 已录 %1 帧").arg(capturedFrames_.size()));
+  core::Log::system(core::format("[rollagram] autoFrame #0: scrollY=%.1f delta=0.0 total=1 mode=%s", y,
+                                 scrollModeText(autoScrollState_.step.mode)));
+  stepInFlight_ = true;
+  const double now = scheduler_.now();
+  scheduler_.postAfter(kBetweenStepsSeconds, [self = weak(), now] {
+    if (auto session = self.lock()) session->beginStep(now);
   });
 }
 
-void CaptureSession::stepStart() {
+void CaptureSession::beginStep(double modifierWaitStart) {
   if (!isCapturing_ || !autoScrollActive_) return;
-  platform::WindowSystem& windows = platform_.windowSystem();
+  // Keys still held from the hotkey (Ctrl+Shift) would turn a wheel step into zoom or a key step
+  // into another command: wait for the user to let go, then let go of them ourselves.
+  platform::InputInjector& injector = platform_.inputInjector();
+  if (injector.modifiersHeld()) {
+    if (scheduler_.now() - modifierWaitStart < kModifierWaitSeconds) {
+      scheduler_.postAfter(kSettlePollSeconds, [self = weak(), modifierWaitStart] {
+        if (auto session = self.lock()) session->beginStep(modifierWaitStart);
+      });
+      return;
+    }
+    core::Log::system("[rollagram] autoScroll: modifier keys still held, releasing them");
+    injector.releaseModifiers();
+  }
+  const ScrollStep step = autoScrollState_.step;
   const QPointF centre = regionCentre();
+  platform::WindowSystem& windows = platform_.windowSystem();
   windows.warpPointer(ScreenGeometry::of(windows).pointToPixels(centre));
-  auto settled = [self = weak(), &scheduler = scheduler_] {
-    scheduler.postAfter(kStepSettleSeconds, [self] {
-      if (auto session = self.lock()) session->stepEnd();
+  auto inject = [self = weak(), step, centre] {
+    auto session = self.lock();
+    if (!session || !session->autoScrollActive_) return;
+    session->scrollInjector_.injectStep(step, centre, [self] {
+      auto s = self.lock();
+      if (!s || !s->autoScrollActive_) return;
+      s->stepInjectedAt_ = s->scheduler_.now();
+      s->awaitSettledPicture();
     });
   };
-  switch (scrollMode_) {
-    case ScrollMode::scrollWheel:
-      scrollInjector_.injectScrollWheel(centre, settled);
-      break;
-    case ScrollMode::pageDown:
-      focusTargetForKeys();
-      scrollInjector_.injectPageDown(settled);
-      break;
-    case ScrollMode::arrowDown:
-      focusTargetForKeys();
-      scrollInjector_.injectArrowDown(kArrowDownCount, settled);
-      break;
+  // Wheel events go to the window under the pointer; keys to the focused window.
+  if (step.mode == ScrollMode::scrollWheel) {
+    inject();
+  } else {
+    scrollInjector_.focusWindowAt(centre, inject);
   }
 }
 
-void CaptureSession::stepEnd() {
-  autoScrollBurstPending_ = false;
-  noFrameFallbackTimer_.cancel();
-  noFrameFallbackTimer_ = scheduler_.postAfter(kNoFrameFallbackSeconds, [self = weak()] {
-    if (auto session = self.lock()) session->noFrameFallback();
+void CaptureSession::awaitSettledPicture() {
+  if (!isCapturing_ || !autoScrollActive_) return;
+  const double now = scheduler_.now();
+  const double quiet = now - std::max(lastFrameArrival_, stepInjectedAt_);
+  if (quiet < kQuietSeconds && now - stepInjectedAt_ < kMaxSettleSeconds) {
+    scheduler_.postAfter(kSettlePollSeconds, [self = weak()] {
+      if (auto session = self.lock()) session->awaitSettledPicture();
+    });
+    return;
+  }
+  if (!latestFrame_.isNull()) examineStep(latestFrame_);
+}
+
+void CaptureSession::examineStep(const QImage& image) {
+  const stitch::CapturedFrame& kept = capturedFrames_.back();
+  const AutoScrollState& state = autoScrollState_;
+  const double perUnit = state.rowsPerUnit[static_cast<std::size_t>(state.step.mode)];
+  const int predicted = int(std::lround((state.step.backwards ? -1 : 1) * perUnit * state.step.amount));
+  scheduler_.runInBackground(core::Pool::userInitiated, [self = weak(), earlier = kept.image, image, predicted] {
+    const stitch::PairMeasurement m = stitch::measureImagePair(earlier, image, predicted);
+    auto session = self.lock();
+    if (!session) return;
+    session->scheduler_.post([self = session->weak(), image, m] {
+      if (auto s = self.lock()) s->applyStepDecision(image, m);
+    });
   });
 }
 
-void CaptureSession::noFrameFallback() {
-  if (!autoScrollActive_ || autoScrollBurstPending_ || latestFrame_.isNull()) return;
-  handleFrame(latestFrame_, scheduler_.now());
+void CaptureSession::applyStepDecision(const QImage& image, const stitch::PairMeasurement& m) {
+  if (!isCapturing_ || !autoScrollActive_) return;
+  StepEvidence evidence;
+  switch (m.kind) {
+    case stitch::PairMeasurement::Kind::moved:
+      evidence = {StepEvidence::Kind::moved, m.offset};
+      break;
+    case stitch::PairMeasurement::Kind::still:
+      evidence = {StepEvidence::Kind::still, 0};
+      break;
+    case stitch::PairMeasurement::Kind::unverified:
+      evidence = {StepEvidence::Kind::unproven, 0};
+      break;
+  }
+  AutoScrollState state = autoScrollState_;
+  state.framesKept = static_cast<int>(capturedFrames_.size());
+  state.elapsedSeconds = scheduler_.now() - autoScrollStartTime_;
+  const ScrollStep taken = state.step;
+  const AutoScrollDecision d = decideAfterStep(state, evidence, {maxFrames, autoScrollTimeLimitSeconds});
+  if (!d.note.empty()) core::Log::system("[rollagram] autoScroll: " + d.note);
+
+  if (d.keepFrame) keepMeasuredFrame(image, m, taken.mode);
+  status(QStringLiteral("🔄 自动滚动中… 已录 %1 帧").arg(capturedFrames_.size()));
+  if (d.next.mode != taken.mode && !d.finish) {
+    if (d.next.mode == ScrollMode::pageDown) status(QStringLiteral("🔄 切换 Page Down 滚动…"));
+    if (d.next.mode == ScrollMode::arrowDown) status(QStringLiteral("🔄 切换 Arrow Down 滚动…"));
+  }
+  if (d.finish) {
+    if (d.reason == AutoScrollDecision::Reason::nothingScrolls)
+      status(QStringLiteral("⚠️ 滚动注入失败 — 目标应用可能不支持自动滚动"));
+    if (d.reason == AutoScrollDecision::Reason::reachedEnd) {
+      awaitFinalPicture(scheduler_.now());
+    } else {
+      endAutoScroll();
+    }
+    return;
+  }
+  autoScrollState_ = d.state;
+  scheduler_.postAfter(kBetweenStepsSeconds, [self = weak(), now = scheduler_.now()] {
+    if (auto session = self.lock()) session->beginStep(now);
+  });
+}
+
+// Keeps a frame whose join to the last kept one was measured to decide the step: the stitcher
+// takes the join from the table.
+void CaptureSession::keepMeasuredFrame(const QImage& image, const stitch::PairMeasurement& m, ScrollMode mode) {
+  const stitch::CapturedFrame& last = capturedFrames_.back();
+  const double scale = pixelsPerPoint(image);
+  const double y = last.scrollY + (scale > 0 ? m.offset / scale : 0);
+  const double timestamp = scheduler_.now();
+  const double previous = last.timestamp;
+  stitch::CapturedFrame frame;
+  frame.image = image;
+  frame.scrollY = y;
+  frame.timestamp = timestamp;
+  frame.method = last.method;
+  frame.injectedDelta = autoScrollPixelsPerBurst;
+  capturedFrames_.push_back(std::move(frame));
+  {
+    std::lock_guard lock(deltaCacheLock_);
+    deltaCache_[timestamp] = {double(m.offset), m.confidence, previous, m.verified()};
+  }
+  core::Log::system(core::format("[rollagram] autoFrame #%d: scrollY=%.1f delta=%.1f total=%d mode=%s",
+                                 int(capturedFrames_.size()) - 1, y, double(m.offset), int(capturedFrames_.size()),
+                                 scrollModeText(mode)));
+}
+
+// At the end, the steps that found it may have left shading or an indicator on the screen: the
+// picture the capture ends with is the one once that has faded.
+void CaptureSession::awaitFinalPicture(double since) {
+  if (!isCapturing_ || !autoScrollActive_) return;
+  const double now = scheduler_.now();
+  if (now - std::max(lastFrameArrival_, stepInjectedAt_) < kFinalQuietSeconds && now - since < kFinalSettleSeconds) {
+    scheduler_.postAfter(kSettlePollSeconds, [self = weak(), since] {
+      if (auto session = self.lock()) session->awaitFinalPicture(since);
+    });
+    return;
+  }
+  const stitch::CapturedFrame& last = capturedFrames_.back();
+  if (latestFrame_.isNull() || latestFrame_ == last.image) {
+    endAutoScroll();
+    return;
+  }
+  scheduler_.runInBackground(core::Pool::userInitiated, [self = weak(), earlier = last.image, image = latestFrame_] {
+    const stitch::PairMeasurement m = stitch::measureImagePair(earlier, image, 0);
+    auto session = self.lock();
+    if (!session) return;
+    session->scheduler_.post([self = session->weak(), image, m] {
+      auto s = self.lock();
+      if (!s || !s->isCapturing_ || !s->autoScrollActive_) return;
+      if (m.verified()) s->keepMeasuredFrame(image, m, s->autoScrollState_.step.mode);
+      s->endAutoScroll();
+    });
+  });
 }
 
 }  // namespace rollagram::capture

@@ -19,18 +19,6 @@ constexpr double kVelocityTickSeconds = 0.01;
 
 }  // namespace
 
-const char* scrollModeText(ScrollMode mode) {
-  switch (mode) {
-    case ScrollMode::scrollWheel:
-      return "scrollWheel";
-    case ScrollMode::pageDown:
-      return "pageDown";
-    case ScrollMode::arrowDown:
-      return "arrowDown";
-  }
-  return "scrollWheel";
-}
-
 std::shared_ptr<CaptureSession> CaptureSession::create(platform::Platform& platform, core::Scheduler& scheduler,
                                                        ScreenCaptureService& captureService) {
   return std::shared_ptr<CaptureSession>(new CaptureSession(platform, scheduler, captureService));
@@ -44,10 +32,7 @@ CaptureSession::CaptureSession(platform::Platform& platform, core::Scheduler& sc
       scrollTracker_(platform, scheduler),
       scrollInjector_(platform, scheduler) {}
 
-CaptureSession::~CaptureSession() {
-  velocityTimer_.cancel();
-  noFrameFallbackTimer_.cancel();
-}
+CaptureSession::~CaptureSession() { velocityTimer_.cancel(); }
 
 stitch::DeltaCache CaptureSession::deltaCacheCopy() const {
   std::lock_guard lock(deltaCacheLock_);
@@ -124,7 +109,7 @@ void CaptureSession::handleFrame(const QImage& image, double timestamp) {
   latestFrame_ = image;
   if (onPreviewUpdate) onPreviewUpdate(image);
   if (autoScrollActive_) {
-    autoScrollFrameStep(image, timestamp);
+    autoScrollFrame(image, timestamp);
     return;
   }
   if (!pendingCapture_) return;

@@ -12,19 +12,17 @@
 #include <optional>
 #include <vector>
 
+#include "capture/auto_scroll_controller.h"
 #include "capture/screen_capture_service.h"
 #include "capture/scroll_injector.h"
 #include "capture/scroll_tracker.h"
 #include "core/scheduler.h"
 #include "platform/platform.h"
 #include "stitch/coordinate_stitcher.h"
+#include "stitch/pair_measurement.h"
 #include "stitch/records.h"
 
 namespace rollagram::capture {
-
-// How auto-scroll moves the target application.
-enum class ScrollMode { scrollWheel, pageDown, arrowDown };
-const char* scrollModeText(ScrollMode mode);
 
 // One scrolling capture at a time, from the chosen region to the stitched image: takes the
 // region's frames, keeps those worth keeping (after enough tracked movement in manual mode, after
@@ -66,7 +64,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
 
   bool isCapturing() const { return isCapturing_; }
   bool isAutoScrollActive() const { return autoScrollActive_; }
-  ScrollMode scrollMode() const { return scrollMode_; }
+  ScrollMode scrollMode() const { return autoScrollState_.step.mode; }
   const std::vector<stitch::CapturedFrame>& capturedFrames() const { return capturedFrames_; }
   const std::optional<stitch::StitchResult>& lastResult() const { return lastResult_; }
   void setLastResult(stitch::StitchResult result) { lastResult_ = std::move(result); }
@@ -95,17 +93,17 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
 
   // Auto-scroll (auto_scroll.cpp).
   QPointF regionCentre() const;
-  std::optional<platform::WindowInfo> windowAtPoint(QPointF point);
-  void focusTargetForKeys();
   void preStartTargeting();
   void startAutoScroll();
   void stopAutoScroll();
-  void autoScrollFrameStep(const QImage& image, double timestamp);
+  void autoScrollFrame(const QImage& image, double timestamp);
+  void beginStep(double modifierWaitStart);
+  void awaitSettledPicture();
+  void examineStep(const QImage& image);
+  void applyStepDecision(const QImage& image, const stitch::PairMeasurement& measurement);
+  void keepMeasuredFrame(const QImage& image, const stitch::PairMeasurement& measurement, ScrollMode mode);
+  void awaitFinalPicture(double since);
   void endAutoScroll();
-  void reachedBottomByKeys(int kept);
-  void stepStart();
-  void stepEnd();
-  void noFrameFallback();
 
   platform::Platform& platform_;
   core::Scheduler& scheduler_;
@@ -121,18 +119,11 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
 
   bool autoScrollActive_ = false;
   double autoScrollStartTime_ = 0;
-  std::uint64_t lastFrameHash_ = 0;
-  int sameFrameCount_ = 0;
-  bool autoScrollBurstPending_ = false;
-  int scrollStagnationCount_ = 0;
-  double lastInjectedScrollY_ = 0;
-  bool wheelMovedPicture_ = false;  // a wheel step has changed the picture at least once
-  bool keyMovedPicture_ = false;    // a key step (Page Down, Arrow Down) has changed the picture
-  core::TimerHandle noFrameFallbackTimer_;
+  AutoScrollState autoScrollState_;
+  bool stepInFlight_ = false;                  // a step is being injected, settled or measured
+  double lastFrameArrival_ = 0;                // scheduler time of the newest stream frame
+  double stepInjectedAt_ = 0;                  // scheduler time the current step's last event went out
   std::optional<QPoint> savedCursorPosition_;  // top-left screen pixels
-  // The window that had the focus before key scrolling took it (0: none); restored at the end.
-  std::optional<platform::WindowId> focusToRestore_;
-  ScrollMode scrollMode_ = ScrollMode::scrollWheel;
 
   // Joins measured during the capture.
   mutable std::mutex deltaCacheLock_;

@@ -41,6 +41,11 @@ class InputInjector {
   virtual bool postWheel(QPoint location, double deltaYPixels) = 0;
   // A key-down or key-up of a macOS virtual key code. Codes the backend cannot map return false.
   virtual bool postKey(std::uint16_t macKeyCode, bool isDown) = 0;
+  // Whether a modifier key (Shift, Control, Alt, Super, AltGr; not the locks) is held down now.
+  // Injected events would carry it: Ctrl held from a hotkey turns a wheel step into zoom.
+  virtual bool modifiersHeld() = 0;
+  // Lets go of every held modifier key, so that the next injected event carries none.
+  virtual void releaseModifiers() = 0;
 
  protected:
   InputInjector() = default;

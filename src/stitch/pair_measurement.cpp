@@ -48,6 +48,20 @@ double stillShare(const RowEvidence& evidence, const PreparedFrame& later, const
 
 PairMeasurement unverified() { return {}; }
 
+// Whether `best` is the one offset at which every compared segment row agrees, edges included:
+// every offset in reach compared, not only the ones the vote put forward. For content that moves
+// pixel for pixel a single disagreeing row rules an offset out.
+bool isTheOnlyFit(const RowEvidence& evidence, const ExactScore& best, int maxOffset) {
+  const ExactScore strict = evidence.score(best.offset, /*excuseEdges=*/false);
+  if (strict.coverage < 1.0) return false;
+  for (int o = -maxOffset; o <= maxOffset; ++o) {
+    if (o == best.offset) continue;
+    const ExactScore e = evidence.score(o, /*excuseEdges=*/false);
+    if (e.matched >= kMinExactSegments && e.coverage >= 1.0) return false;
+  }
+  return true;
+}
+
 PairMeasurement still(PairMeasurement::Evidence evidence) { return {PairMeasurement::Kind::still, evidence, 0, 0.0}; }
 
 // Redrawn content: the best offset by differences, judged against its rivals, against standing
@@ -143,20 +157,27 @@ PairMeasurement measurePair(const PreparedFrame& earlier, const PreparedFrame& l
     }
   }
 
-  // Differences are the evidence for content that is redrawn as it moves, so that no row repeats
-  // exactly. Where rows do repeat exactly at some offset, the content moves pixel for pixel: then
-  // differences may only confirm that offset — when its rows all agree and no other offset comes
-  // close (rows that each repeat, in an order found once) — never find another.
-  const bool pixelExact = best.coverage >= kMinExactCoverage;
-  const bool downwards = pixelExact ? best.offset < 0 : prediction < 0;
-  PairMeasurement sad = bySad(earlier, later, regions, pixelExact ? best.offset : prediction, downwards, log);
-  if (pixelExact && sad.verified() && (sad.offset != best.offset || best.coverage < 1.0 - kCoverageTolerance)) {
+  if (best.coverage >= kMinExactCoverage) {
+    // Rows repeat exactly somewhere: the content moves pixel for pixel, and only identical rows
+    // can prove where. Without rows found once, one offset still proves itself when every row it
+    // compares agrees and no other offset comes close: rows that each repeat, in an order found
+    // once (a table under a heading).
+    if (best.offset != 0 && best.coverage >= 1.0 && isTheOnlyFit(evidence, best, maxOffset)) {
+      if (log)
+        core::Log::system(core::format(
+            "[rollagram] pair: offset=%d by identical rows in an order found once (%d segment rows on %d rows)",
+            best.offset, best.matched, best.rows));
+      return {PairMeasurement::Kind::moved, PairMeasurement::Evidence::identicalRows, best.offset, 1.0};
+    }
     if (log)
-      core::Log::system(core::format(
-          "[rollagram] pair: differences favour offset %d, but rows repeat exactly only at %d (coverage=%.2f)",
-          sad.offset, best.offset, best.coverage));
-    sad = unverified();
+      core::Log::system(
+          core::format("[rollagram] pair: unverified (rows repeat exactly at %d, coverage=%.2f, but "
+                       "do not single it out)",
+                       best.offset, best.coverage));
+    return unverified();
   }
+  // No row repeats exactly anywhere: content redrawn as it moves. Differences are the evidence.
+  const PairMeasurement sad = bySad(earlier, later, regions, prediction, prediction < 0, log);
   if (sad.verified()) return sad;
   if (log)
     core::Log::system(core::format("[rollagram] pair: unverified (best identical-row offset=%d coverage=%.2f)",

@@ -114,24 +114,33 @@ std::vector<int> RowEvidence::candidates(int maxOffset) const {
   return result;
 }
 
-ExactScore RowEvidence::score(int offset) const {
+ExactScore RowEvidence::score(int offset, bool excuseEdges) const {
   ExactScore e;
   e.offset = offset;
   const int rows = later_.rows();
   const int segments = later_.segments();
+  // Rows at the edges of the content area may be covered by something drawn over the content in
+  // place: a header's shadow, a fading edge, shading a toolkit draws for a moment after a scroll.
+  // There a segment row that disagrees is no evidence against the offset (one that agrees still
+  // counts for it).
+  const int edge = std::max(kMinEdgeRows, rows / kEdgeDivisor);
+  auto atEdge = [&](int row) { return row < edge || row >= rows - edge; };
   for (int r = std::max(0, -offset); r < std::min(rows, rows - offset); ++r) {
     const std::uint32_t* a = earlier_.row(r + offset);
     const std::uint32_t* b = later_.row(r);
     const std::size_t ia = std::size_t(r + offset) * segments;
     const std::size_t ib = std::size_t(r) * segments;
+    const bool edgeRow = excuseEdges && (atEdge(r) || atEdge(r + offset));
     bool rowMatched = false;
     for (int s = 0; s < segments; ++s) {
       if (background(ia + s, true) && background(ib + s, false)) continue;
-      ++e.considered;
       if (a[s] == b[s]) {
+        ++e.considered;
         ++e.matched;
         e.unique += laterCounts_[ib + s] == 1;
         rowMatched = true;
+      } else if (!edgeRow) {
+        ++e.considered;
       }
     }
     e.rows += rowMatched;

@@ -47,7 +47,9 @@ class RowEvidence {
   // Offsets in [−maxOffset, maxOffset] (0 excluded) that the later frame's segment rows put forward
   // by occurring in the earlier frame, most votes first.
   std::vector<int> candidates(int maxOffset) const;
-  ExactScore score(int offset) const;
+  // With `excuseEdges`, segment rows that disagree near the top and bottom of the content rows do
+  // not count (see thresholds::kEdgeDivisor).
+  ExactScore score(int offset, bool excuseEdges = true) const;
   // Content rows that show anything but background, and how many of them are identical in place.
   std::pair<int, int> rowsInPlace() const;
 

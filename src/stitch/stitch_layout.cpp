@@ -89,15 +89,19 @@ std::int64_t cutRow(const QImage& upper, std::int64_t upperPos, const QImage& lo
   return best;
 }
 
-// The frames of a part that the layout needs, ordered by position: one per position, and no frame
-// that adds fewer than minStepRows rows when its neighbours still overlap without it.
+// The frames of a part that the layout needs, ordered by position: the latest of each position,
+// and no frame that adds fewer than minStepRows rows when its neighbours still overlap without it.
 std::vector<Member> keptMembers(const Part& part, int contentRows, const StitchingConfig& config) {
-  std::vector<Member> sorted = part.members;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Member& a, const Member& b) { return a.position < b.position; });
-  sorted.erase(std::unique(sorted.begin(), sorted.end(),
-                           [](const Member& a, const Member& b) { return a.position == b.position; }),
-               sorted.end());
+  std::vector<Member> sorted;
+  for (const Member& m : part.members) {
+    auto same = std::find_if(sorted.begin(), sorted.end(), [&](const Member& k) { return k.position == m.position; });
+    if (same == sorted.end()) {
+      sorted.push_back(m);
+    } else {
+      *same = m;  // members come in capture order: the later one
+    }
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const Member& a, const Member& b) { return a.position < b.position; });
   std::vector<Member> kept;
   for (std::size_t j = 0; j < sorted.size(); ++j) {
     if (!kept.empty() && j + 1 < sorted.size()) {
@@ -154,9 +158,12 @@ StitchLayout layOutFrames(const std::vector<QImage>& frames, const std::vector<F
                                        pair.confidence, double(positionOf[std::size_t(i)])));
         break;
       case PairMeasurement::Kind::still:
+        // Same place, later picture: it takes the place over (what changed in place since — a
+        // typed line, shading that faded — is the newer state).
         partOf[std::size_t(i)] = partOf[anchor];
         positionOf[std::size_t(i)] = positionOf[anchor];
-        core::Log::system(core::format("[rollagram] measure[%d]: skipping duplicate (d=%.1f)", i, 0.0));
+        parts[std::size_t(partOf[anchor])].members.push_back({i, positionOf[anchor]});
+        core::Log::system(core::format("[rollagram] measure[%d]: no movement (d=%.1f)", i, 0.0));
         break;
       case PairMeasurement::Kind::unverified:
         core::Log::system(core::format("[rollagram] measure[%d]: join to frame %d unproven, new part", i, i - 1));

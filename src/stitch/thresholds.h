@@ -40,6 +40,11 @@ inline constexpr double kMinExactCoverage = 0.5;
 // many pixel rows. Rows that repeat (a table's rows, ruled lines, blank rows) never prove an offset.
 inline constexpr int kMinExactSegments = 12;
 inline constexpr int kMinExactRows = 4;
+// Within this share of the content rows from their top and bottom (at least kMinEdgeRows), a
+// segment row that disagrees does not count against an offset: things drawn over the content in
+// place live there (a header's shadow, a fading edge, a toolkit's shading after a scroll).
+inline constexpr int kEdgeDivisor = 40;
+inline constexpr int kMinEdgeRows = 2;
 // Another proving offset whose coverage is within this of the best one's explains the pair as
 // well: the pair is ambiguous. One clearly below is contradicted by its own mismatches.
 inline constexpr double kCoverageTolerance = 0.15;

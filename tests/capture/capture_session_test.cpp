@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "capture/fake_world.h"
 #include "core/log.h"
 #include "support/document_fixture.h"
@@ -76,7 +78,7 @@ TEST_F(SessionTest, AutoScrollCapturesTheWholeDocumentExactly) {
 
   ASSERT_EQ(stitchCompletions, 1);
   EXPECT_FALSE(session->isCapturing());
-  EXPECT_TRUE(log.containsPrefix("[rollagram] autoScroll: reached bottom (sameFrame=3 after "));
+  EXPECT_TRUE(log.containsPrefix("[rollagram] autoScroll: reached bottom (sameFrame=2 after "));
   EXPECT_EQ(passthroughOn, 1);
   EXPECT_GE(passthroughOff, 1);
   EXPECT_EQ(world.desktop.pointer(), pointerBefore);  // given back
@@ -85,7 +87,7 @@ TEST_F(SessionTest, AutoScrollCapturesTheWholeDocumentExactly) {
   const QImage expected = doc.content().copy(0, 0, doc.content().width(), doc.content().height());
   EXPECT_TRUE(support::rowsIdentical(result, expected));
   EXPECT_FALSE(statusTexts.empty());
-  EXPECT_EQ(statusTexts.front(), QString::fromUtf8("🔄 自动滚动中… 已录 0 帧"));
+  EXPECT_EQ(statusTexts.front(), QString::fromUtf8("🔄 自动滚动中… 已录 1 帧"));
 }
 
 // A window that ignores the wheel: two stagnant wheel steps switch to Page Down.
@@ -126,6 +128,87 @@ TEST_F(SessionTest, AWindowIgnoringTheWheelIsScrolledWithPageDown) {
   ASSERT_EQ(stitchCompletions, 1);
   ASSERT_TRUE(session->lastResult().has_value());
   EXPECT_TRUE(support::rowsIdentical(session->lastResult()->image, doc.content()));
+}
+
+// Applications that scroll in ways the first steps do not suit, each captured exactly: a pager
+// that moves by exactly one window (consecutive pages share no row), a viewer that moves 20 rows
+// a click, and one that shades the bottom edge for two seconds after every scroll (also at the
+// end, where the frames then differ only in that shading).
+TEST_F(SessionTest, StepsAdaptUntilEveryJoinIsProven) {
+  support::DocumentOptions options;
+  options.widthPoints = kWindow.width();
+  options.minHeightPoints = 2600;
+  const support::Document doc = support::Document::render(options);
+  struct Case {
+    const char* name;
+    std::function<void(platform::fake::ScrollableContent&)> setUp;
+    const char* line;  // a line that must appear
+  };
+  const Case cases[] = {
+      {"pages by exactly one window",
+       [](auto& c) {
+         c.ignoresWheel = true;
+         c.pageOverlapPixels = 0;
+         c.arrowStepPixels = 17;
+       },
+       "[rollagram] autoScroll: Page Down left no provable overlap; undoing it, Arrow Down from here"},
+      {"20 rows a click", [](auto& c) { c.pixelsPerWheelClick = 20; }, "[rollagram] autoFrame #2: "},
+      {"shades the bottom edge after every scroll", [](auto& c) { c.edgeShadingSeconds = 2.0; },
+       "[rollagram] autoScroll: reached bottom (sameFrame=2 after "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWorld fresh;
+    ScreenCaptureService freshService{fresh.platform, fresh.scheduler};
+    auto s = CaptureSession::create(fresh.platform, fresh.scheduler, freshService);
+    int stitched = 0;
+    s->onStitchComplete = [&] { ++stitched; };
+    platform::fake::WindowSpec spec;
+    spec.bounds = kWindow;
+    spec.pid = 4242;
+    platform::fake::ScrollableContent scrollable;
+    scrollable.content = doc.content();
+    c.setUp(scrollable);
+    spec.scrollable = scrollable;
+    fresh.desktop.setFocusedWindow(fresh.desktop.addWindow(spec));
+    core::Log::Capture lines;
+    s->autoScroll = true;
+    ASSERT_FALSE(s->startCapture(regionOf(kWindow)).has_value());
+    for (double t = 0; t < 400 && stitched == 0; t += 0.05) fresh.scheduler.advance(0.05);
+    ASSERT_EQ(stitched, 1);
+    EXPECT_TRUE(lines.containsPrefix(c.line));
+    EXPECT_TRUE(lines.containsPrefix("[rollagram] autoScroll: reached bottom"));
+    ASSERT_TRUE(s->lastResult().has_value());
+    EXPECT_TRUE(s->lastResult()->unverifiedJoins.empty());
+    EXPECT_TRUE(support::rowsIdentical(s->lastResult()->image, doc.content()));
+  }
+}
+
+// Ctrl+Shift of the hotkey still held: a wheel step would zoom the page. The first step waits for
+// the keys to be let go, and lets go of them itself when the user does not.
+TEST_F(SessionTest, InjectionWaitsForTheHotkeysModifiersToBeReleased) {
+  for (bool userLetsGo : {true, false}) {
+    SCOPED_TRACE(userLetsGo ? "the user lets go" : "the keys stay down");
+    FakeWorld fresh;
+    ScreenCaptureService freshService{fresh.platform, fresh.scheduler};
+    auto s = CaptureSession::create(fresh.platform, fresh.scheduler, freshService);
+    platform::fake::WindowSpec spec = scrollableWindow(kWindow, 6000, 4242);
+    fresh.desktop.addWindow(spec);
+    fresh.desktop.setModifiersHeld(true);
+    s->autoScroll = true;
+    const double start = fresh.scheduler.now();
+    ASSERT_FALSE(s->startCapture(regionOf(kWindow)).has_value());
+    for (int i = 0; i < 60; ++i) {
+      fresh.scheduler.advance(0.05);
+      if (userLetsGo && fresh.scheduler.now() - start >= 0.8) fresh.desktop.setModifiersHeld(false);
+    }
+    const auto events = fresh.desktop.injectedEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_GE(events.front().time - start, userLetsGo ? 0.8 : 1.5);
+    EXPECT_EQ(fresh.desktop.modifierReleases(), userLetsGo ? 0 : 1);
+    EXPECT_FALSE(fresh.desktop.modifiersHeld());
+    s->stop();
+  }
 }
 
 TEST_F(SessionTest, NothingScrollsTheTargetSoAllMethodsFail) {

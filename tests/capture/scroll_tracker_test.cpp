@@ -76,7 +76,7 @@ TEST_F(TrackerTest, InjectedBurstsAndTheUsersWheelAreBothCounted) {
   world.desktop.addWindow(scrollableWindow(QRect(0, 0, 800, 600), 5000));
   ScrollInjector injector(world.platform, world.scheduler);
   tracker.startTracking(0);
-  injector.injectScrollWheel(QPointF(400, 300));
+  injector.injectStep({ScrollMode::scrollWheel, 3, false}, QPointF(400, 300));
   world.scheduler.advance(1);
   EXPECT_DOUBLE_EQ(tracker.currentScrollY().first, 300);
   world.desktop.userWheel(QPoint(400, 300), 100);
@@ -236,7 +236,7 @@ TEST_F(TrackerTest, APublishedApplicationTreeFollowsInjectedScrolling) {
   ASSERT_EQ(tracker.activeMethod(), TrackMethod::ax);
   EXPECT_EQ(tracker.viewportHeight(), 560);
   EXPECT_EQ(tracker.viewportY(), 1080 - 40 - 560);
-  injector.injectScrollWheel(QPointF(400, 300));
+  injector.injectStep({ScrollMode::scrollWheel, 3, false}, QPointF(400, 300));
   world.scheduler.advance(1);
   EXPECT_NEAR(tracker.currentScrollY().first, 300, 1e-9);
   world.desktop.setScrollOffset(id, 4440);  // the bottom: 5000 − 560

@@ -96,12 +96,12 @@ TEST_F(X11CaptureTest, InjectedBurstReachesTheWindowAndTheTrackerCountsIt) {
   ScrollInjector injector(*platform_, scheduler_);
   bool done = false;
   const QPointF centre = bounds_.center();  // scale 1 on X11: points are pixels
-  injector.injectScrollWheel(centre, [&] { done = true; });
+  injector.injectStep({ScrollMode::scrollWheel, 3, false}, centre, [&] { done = true; });
   scheduler_.advance(0.5);  // the three posts happen in virtual time
   ASSERT_TRUE(mainQueueUntil([&] { return done && tracker.peekScrollY() == 300; })) << tracker.peekScrollY();
   ASSERT_TRUE(eventually([&] { return client_->counts().wheelDown == 3; }));
 
-  injector.injectPageDown();
+  injector.injectStep({ScrollMode::pageDown, 1, false}, centre);
   scheduler_.advance(0.1);
   ASSERT_TRUE(eventually([&] { return !client_->counts().keysPressed.empty(); }));
   EXPECT_EQ(client_->counts().keysPressed, std::vector<unsigned long>{XK_Next});

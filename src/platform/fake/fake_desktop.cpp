@@ -220,6 +220,7 @@ void FakeDesktop::setIgnoresWheel(WindowId id, bool ignores) {
 }
 
 void FakeDesktop::scrollLocked(Window& window, int deltaPixels) {
+  window.lastScrollAttempt = scheduler_.now();
   window.offset = std::clamp(window.offset + deltaPixels, 0, bottomLocked(window));
 }
 
@@ -242,6 +243,8 @@ void FakeDesktop::drawWindowLocked(QImage& target, const Window& window, QPoint 
     if (!content.content.isNull() && visible > 0) {
       const QRect source(0, window.offset, std::min(area.width(), content.content.width()), visible);
       painter.drawImage(QPoint(origin.x(), origin.y() + header), content.content, source);
+      if (scheduler_.now() - window.lastScrollAttempt < content.edgeShadingSeconds)
+        painter.fillRect(QRect(origin.x(), origin.y() + header + visible - 3, area.width(), 3), QColor(0, 0, 0, 60));
     }
   }
 }
@@ -317,6 +320,27 @@ bool FakeDesktop::postWheel(QPoint location, double deltaYPixels) {
   }
   deliver(events);
   return true;
+}
+
+void FakeDesktop::setModifiersHeld(bool held) {
+  std::lock_guard lock(mutex_);
+  modifiersHeld_ = held;
+}
+
+bool FakeDesktop::modifiersHeld() const {
+  std::lock_guard lock(mutex_);
+  return modifiersHeld_;
+}
+
+void FakeDesktop::releaseModifiers() {
+  std::lock_guard lock(mutex_);
+  if (modifiersHeld_) ++modifierReleases_;
+  modifiersHeld_ = false;
+}
+
+int FakeDesktop::modifierReleases() const {
+  std::lock_guard lock(mutex_);
+  return modifierReleases_;
 }
 
 bool FakeDesktop::postKey(std::uint16_t macKeyCode, bool isDown) {

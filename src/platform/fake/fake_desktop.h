@@ -34,6 +34,9 @@ struct ScrollableContent {
   std::optional<int> bottomOffset;  // largest reachable offset; default: content height − viewport
   bool ignoresWheel = false;        // wheel events arrive but do not scroll (a non-scrollable app)
   bool ignoresKeys = false;
+  // For this long after every wheel or key event that tries to scroll (also one that cannot move
+  // any further), a shaded line along the bottom edge of the viewport, as some toolkits draw.
+  double edgeShadingSeconds = 0;
 };
 
 struct WindowSpec {
@@ -117,6 +120,11 @@ class FakeDesktop {
   // The injector's entry points (see platform::InputInjector).
   bool postWheel(QPoint location, double deltaYPixels);
   bool postKey(std::uint16_t macKeyCode, bool isDown);
+  // Modifier keys the user holds (a test sets them; releaseModifiers lets go of them).
+  void setModifiersHeld(bool held);
+  bool modifiersHeld() const;
+  void releaseModifiers();
+  int modifierReleases() const;
   // The user turning the wheel at `location`: reaches the window there and every listener,
   // and is not recorded as injected.
   void userWheel(QPoint location, double deltaYPixels);
@@ -178,6 +186,7 @@ class FakeDesktop {
     QImage picture;
     std::optional<ScrollableContent> scrollable;
     int offset = 0;
+    double lastScrollAttempt = -1e9;  // scheduler time
   };
 
   Window* findLocked(WindowId id);
@@ -215,6 +224,8 @@ class FakeDesktop {
   bool screenCapturePermitted_ = true;
   bool grabberAvailable_ = true;
   int grabCount_ = 0;
+  bool modifiersHeld_ = false;
+  int modifierReleases_ = 0;
 
   std::optional<PlatformError> nextStreamStartError_;
   bool streamsPaused_ = false;

@@ -78,6 +78,8 @@ class FakeInputInjector final : public InputInjector {
   explicit FakeInputInjector(FakeDesktop& desktop) : desktop_(desktop) {}
   bool postWheel(QPoint location, double deltaYPixels) override { return desktop_.postWheel(location, deltaYPixels); }
   bool postKey(std::uint16_t macKeyCode, bool isDown) override { return desktop_.postKey(macKeyCode, isDown); }
+  bool modifiersHeld() override { return desktop_.modifiersHeld(); }
+  void releaseModifiers() override { desktop_.releaseModifiers(); }
 
  private:
   FakeDesktop& desktop_;

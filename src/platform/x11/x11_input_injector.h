@@ -12,6 +12,8 @@ class X11InputInjector final : public InputInjector {
 
   bool postWheel(QPoint location, double deltaYPixels) override;
   bool postKey(std::uint16_t macKeyCode, bool isDown) override;
+  bool modifiersHeld() override;
+  void releaseModifiers() override;
 
  private:
   Connection& connection_;
