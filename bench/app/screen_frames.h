@@ -26,4 +26,8 @@ struct ScreenFrames {
 // Renders the document (a few seconds; needs or makes a QGuiApplication). `dark` picks the dark theme.
 ScreenFrames renderScreenFrames(bool dark = false);
 
+// The stitched page of `frames` with every picture block replaced by a photograph-like texture
+// (soft shapes at several scales and sensor grain): the worst case for a writer tuned to text.
+QImage withPhotos(const ScreenFrames& frames);
+
 }  // namespace rollagram::bench
