@@ -6,7 +6,8 @@
 //                                                the levels its quality reaches, and libpng at every
 //                                                filter, level and strategy (libspng for a few)
 //   bench_png_codec --benchmark_filter=decode    the 30 frames as written before (written_today) and
-//                                                as the program writes them now, by Qt and libspng
+//                                                as the program writes them now, by Qt and libspng,
+//                                                and the stitch command's reader on 1 and 2 threads
 //
 // Counters: `bytes` is the PNG's size and `vs_today` its size over what the program wrote before
 // (Qt's writer at its defaults, RGBA). Every encoding is decoded once, untimed, and must give the
@@ -17,13 +18,16 @@
 #include <spng.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/image_files.h"
 #include "core/png_writer.h"
 #include "screen_frames.h"
 
@@ -210,6 +214,27 @@ void decode(benchmark::State& state, bool today, QImage (*decoder)(const QByteAr
   state.SetBytesProcessed(state.iterations() * qint64(files.size()) * kFrameWidth * kFrameHeight * 4);
 }
 
+// The product's reader: the 30 frame files (as written before) on 1 or more threads.
+void decodeFiles(benchmark::State& state) {
+  static QTemporaryDir dir;
+  static const QStringList paths = [] {
+    QStringList out;
+    const std::vector<QByteArray> files = encodedFrames(true);
+    for (size_t k = 0; k < files.size(); ++k) {
+      QFile file(dir.filePath(QStringLiteral("frame%1.png").arg(k)));
+      if (file.open(QIODevice::WriteOnly)) file.write(files[k]);
+      out << file.fileName();
+    }
+    return out;
+  }();
+  std::vector<app::ImageFile> images;
+  for (auto _ : state) images = app::readImageFiles(paths, QImage::Format_ARGB32_Premultiplied, int(state.range(0)));
+  for (size_t k = 0; k < images.size(); ++k) {
+    if (!samePixels(images[k].image, material().frames[k])) state.SkipWithError("a frame decoded to other pixels");
+  }
+  state.SetBytesProcessed(state.iterations() * qint64(paths.size()) * kFrameWidth * kFrameHeight * 4);
+}
+
 std::string settingsName(const PngSettings& s) {
   const char* filters[] = {"none", "sub", "up", "paeth", "fast", "all"};
   const char* strategies[] = {"standard", "filtered", "rle"};
@@ -264,6 +289,13 @@ void registerAll() {
     add("decode/qt/" + written, 3, decode, today, decodeQt);
     add("decode/spng/" + written, 3, decode, today, decodeSpng);
   }
+  benchmark::RegisterBenchmark("decode/files", decodeFiles)
+      ->Arg(1)
+      ->Arg(2)
+      ->ArgName("threads")
+      ->Iterations(3)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 }  // namespace
