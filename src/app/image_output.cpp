@@ -9,6 +9,8 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include "core/png_writer.h"
+
 namespace rollagram::app {
 
 namespace {
@@ -36,6 +38,7 @@ bool encode(const QImage& image, const QString& format, QIODevice& device, QStri
     painter.end();
     return true;
   }
+  if (format == QLatin1String("png")) return core::writePng(image, device, error);
   QImageWriter writer(&device, format.toLatin1());
   if (format == QLatin1String("jpeg")) writer.setQuality(kJpegQuality);
   if (!writer.write(image)) {
@@ -58,7 +61,8 @@ QString outputFormat(const QString& output) {
 
 QImage overWhite(const QImage& image) {
   if (!image.hasAlphaChannel()) return image;
-  QImage flat(image.size(), QImage::Format_ARGB32_Premultiplied);
+  // Without an alpha channel the PNG is RGB: a quarter less to filter and compress.
+  QImage flat(image.size(), QImage::Format_RGB32);
   flat.fill(Qt::white);
   QPainter painter(&flat);
   painter.drawImage(0, 0, image);

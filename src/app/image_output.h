@@ -11,7 +11,8 @@ namespace rollagram::app {
 // empty when the extension is not one the commands write.
 QString outputFormat(const QString& output);
 
-// Saved files and standard output get images over opaque white, as the editor's exports do.
+// Saved files and standard output get images over opaque white, as the editor's exports do,
+// without an alpha channel.
 QImage overWhite(const QImage& image);
 
 // Writes `image` to `output` in the format its extension names. A file is written beside the

@@ -2,17 +2,16 @@
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/image_files.h"
 #include "app/image_output.h"
 #include "app/stitch_warnings.h"
 #include "core/gui_application.h"
-#include "core/quiet_stderr.h"
 #include "stitch/coordinate_stitcher.h"
 #include "stitch/records.h"
 
@@ -80,17 +79,14 @@ std::optional<BadArgument> parseOptions(const QStringList& args, StitchOptions& 
   return std::nullopt;
 }
 
+// Decoded on all cores at once; a fault is still reported for the first frame, in order, that has one.
 std::optional<BadArgument> readFrames(const QStringList& paths, std::vector<QImage>& images) {
-  for (const QString& path : paths) {
-    QImageReader reader(path);
-    QImage image;
-    {
-      const core::QuietStderr quiet;
-      image = reader.read();
-    }
+  std::vector<ImageFile> files = readImageFiles(paths, QImage::Format_ARGB32_Premultiplied);
+  for (qsizetype k = 0; k < paths.size(); ++k) {
+    const QString& path = paths[k];
+    QImage& image = files[size_t(k)].image;
     if (image.isNull())
-      return BadArgument{QStringLiteral("cannot read image '%1': %2").arg(path, reader.errorString())};
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      return BadArgument{QStringLiteral("cannot read image '%1': %2").arg(path, files[size_t(k)].error)};
     if (!images.empty() && image.size() != images.front().size()) {
       return BadArgument{QStringLiteral("frame '%1' is %2x%3 pixels but '%4' is %5x%6")
                              .arg(path)

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "core/log.h"
+#include "core/png_writer.h"
 
 namespace rollagram::editor {
 
@@ -62,7 +63,7 @@ bool writePdfTo(const QImage& image, QIODevice* device) {
 QByteArray pngData(const QImage& image) {
   const QImage flat = flattenOnWhite(image);
   if (flat.isNull()) return {};
-  return encode(flat, "png", -1);
+  return core::pngBytes(flat);
 }
 
 QByteArray jpegData(const QImage& image, double quality) {

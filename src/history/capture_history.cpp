@@ -1,11 +1,10 @@
 #include "history/capture_history.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QUuid>
 #include <algorithm>
 
 #include "core/log.h"
+#include "core/png_writer.h"
 
 namespace rollagram::history {
 
@@ -20,12 +19,7 @@ QByteArray encodeThumbnail(const QImage& image) {
   QImage thumbnail = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (size != image.size()) thumbnail = thumbnail.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (thumbnail.isNull()) return {};
-  QByteArray data;
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(thumbnail)) return {};
-  return data;
+  return core::pngBytes(thumbnail);
 }
 
 }  // namespace

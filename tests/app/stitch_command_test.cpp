@@ -112,12 +112,17 @@ TEST_F(StitchCommandTest, BadInputGivesOneLineNamingItAndWritesNothing) {
     QStringList args;
     QString named;  // the file or value the message must name
     QString output = QString();
+    QString notNamed = QString();  // a later bad file, which the message must not name
   };
   const std::vector<Case> cases = {
       {"missing file", QStringList{"-o", out, frames[0], path("missing.png")}, path("missing.png")},
       {"not an image", QStringList{"-o", out, frames[0], path("notes.png")}, path("notes.png")},
       {"different size", QStringList{"-o", out, frames[0], path("small.png"), frames[2]}, path("small.png")},
       {"truncated file", QStringList{"-o", out, frames[0], path("truncated.png"), frames[2]}, path("truncated.png")},
+      // Frames are decoded at once: the later file fails first, the earlier one is still the one named.
+      {"first of two bad frames",
+       QStringList{"-o", out, frames[0], path("truncated.png"), path("notes.png"), frames[2]}, path("truncated.png"),
+       QString(), path("notes.png")},
       {"zero size", QStringList{"-o", out, frames[0], path("empty.png")}, path("empty.png")},
       {"huge image", QStringList{"-o", out, path("huge.png"), frames[0]}, path("huge.png")},
       {"too few positions", QStringList{"--positions", "0,300", "-o", out} + frames, "2 values for 3 frames"},
@@ -141,6 +146,9 @@ TEST_F(StitchCommandTest, BadInputGivesOneLineNamingItAndWritesNothing) {
     EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith(QLatin1Char('\n')));
     EXPECT_TRUE(run.err.contains(c.named)) << run.err.toStdString();
+    if (!c.notNamed.isEmpty()) {
+      EXPECT_FALSE(run.err.contains(c.notNamed)) << run.err.toStdString();
+    }
     EXPECT_FALSE(QFile::exists(out));
     if (c.output == path("old.png")) {
       QFile old(c.output);
