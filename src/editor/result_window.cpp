@@ -69,7 +69,7 @@ ResultWindow::ResultWindow(AnnotationEditor& editor, const QImage& image, std::o
   scrollArea_->setWidgetResizable(false);
   document_ = new QWidget;
   imageView_ = new ResultImageView(document_);
-  imageView_->setImage(&editor_.displayImage());
+  imageView_->setImage(&editor_.resultImage());
   imageView_->onMouse = [this](ResultImageView::Mouse kind, QPointF p) { handleMouse(int(kind), p); };
   imageView_->dragOutAllowed = [this] { return editor_.tool() == AnnotationTool::none && !editor_.mosaicMode(); };
   imageView_->onDragOut = [this] {
@@ -323,7 +323,8 @@ void ResultWindow::removeDragFiles() {
 }
 
 void ResultWindow::showImage(std::optional<QRect> changed) {
-  imageView_->setImage(&editor_.displayImage());
+  imageView_->setImage(&editor_.resultImage());
+  imageView_->setOverlay(editor_.preview().pixels, editor_.preview().rect);
   imageView_->imageChanged(changed);
 }
 
