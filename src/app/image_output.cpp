@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
+
+#include "core/image_formats.h"
 
 namespace rollagram::app {
 
@@ -16,25 +16,10 @@ namespace {
 constexpr int kJpegQuality = 90;
 
 bool encode(const QImage& image, const QString& format, QIODevice& device, QString& error) {
-  if (format == QLatin1String("pdf")) {
-    // One page whose media box is the image's pixel size: at 72 dots per inch a pixel is a point.
-    QPdfWriter writer(&device);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    if (!writer.setPageSize(QPageSize(QSizeF(image.size()), QPageSize::Point, QString(), QPageSize::ExactMatch))) {
-      error = QStringLiteral("the PDF page size was refused");
-      return false;
-    }
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-      error = QStringLiteral("cannot draw the PDF page");
-      return false;
-    }
-    // Keep the pixels exact: without the hint the page image is JPEG-compressed.
-    painter.setRenderHint(QPainter::LosslessImageRendering);
-    painter.drawImage(QRectF(0, 0, image.width(), image.height()), image);
-    painter.end();
-    return true;
+  if (format == QLatin1String("pdf")) return core::writePdf(image, device, error);
+  if (format == QLatin1String("jpeg")) {
+    error = core::jpegRefusal(image.size());
+    if (!error.isEmpty()) return false;
   }
   QImageWriter writer(&device, format.toLatin1());
   if (format == QLatin1String("jpeg")) writer.setQuality(kJpegQuality);
@@ -57,7 +42,8 @@ QString outputFormat(const QString& output) {
 }
 
 QImage overWhite(const QImage& image) {
-  if (!image.hasAlphaChannel()) return image;
+  // Captures have no transparent pixels: a tall one is not copied for nothing.
+  if (core::isOpaque(image)) return image;
   QImage flat(image.size(), QImage::Format_ARGB32_Premultiplied);
   flat.fill(Qt::white);
   QPainter painter(&flat);

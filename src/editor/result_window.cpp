@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -75,7 +76,10 @@ ResultWindow::ResultWindow(AnnotationEditor& editor, const QImage& image, std::o
   imageView_->onDragOut = [this] {
     auto* drag = new QDrag(imageView_);
     auto mime = dragOutData();
-    if (!mime) return;
+    if (!mime) {
+      tellProblem(core::L("drag.failed"), core::L("save.encodeFailed").replace(QStringLiteral("%@"), "PNG"));
+      return;
+    }
     drag->setMimeData(mime.release());
     drag->exec(Qt::CopyAction);
   };
@@ -301,7 +305,22 @@ void ResultWindow::saveResult() {
   }
   if (!target) return;
   // A failed write keeps the window, so the edited image is not lost with it.
-  if (writeImageFile(image, target->first, target->second)) hide();
+  QString problem;
+  if (writeImageFile(image, target->first, target->second, &problem)) {
+    hide();
+  } else {
+    tellProblem(core::L("save.failed"), problem);
+  }
+}
+
+void ResultWindow::tellProblem(const QString& message, const QString& reason) {
+  if (reportProblem) {
+    reportProblem(message, reason);
+    return;
+  }
+  QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, this);
+  box.setInformativeText(reason);
+  box.exec();
 }
 
 ResultWindow::~ResultWindow() { removeDragFiles(); }
@@ -373,7 +392,9 @@ void ResultWindow::redoEdit() {
 
 void ResultWindow::copyResult() {
   if (editor_.resultImage().isNull()) return;
-  copyImageToClipboard(editor_.resultImage(), QGuiApplication::clipboard());
+  if (!copyImageToClipboard(editor_.resultImage(), QGuiApplication::clipboard())) {
+    tellProblem(core::L("copy.failed"), core::L("save.encodeFailed").replace(QStringLiteral("%@"), "PNG"));
+  }
 }
 
 void ResultWindow::selectAnnotationTool(int tag) {
