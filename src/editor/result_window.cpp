@@ -84,6 +84,7 @@ ResultWindow::ResultWindow(AnnotationEditor& editor, const QImage& image, std::o
     drag->exec(Qt::CopyAction);
   };
   scrollArea_->setWidget(document_);
+  scrollArea_->viewport()->installEventFilter(this);
   layout->addWidget(scrollArea_, 1);
 
   auto* undo = new QShortcut(QKeySequence::Undo, this);
@@ -251,6 +252,13 @@ void ResultWindow::fitResult() {
 void ResultWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (imageView_ != nullptr) applyZoom();
+}
+
+bool ResultWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The viewport gets its size after the window's own resize when the window is first shown (and
+  // larger than asked for when the toolbar needs it): the image is centred again for that size.
+  if (watched == scrollArea_->viewport() && event->type() == QEvent::Resize && imageView_ != nullptr) applyZoom();
+  return QWidget::eventFilter(watched, event);
 }
 
 void ResultWindow::refreshResultImage() {

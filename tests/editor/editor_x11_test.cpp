@@ -397,6 +397,28 @@ TEST_F(EditorX11Test, ATallResultIsShownEditedCopiedAndSavedWhole) {
   EXPECT_EQ(editor.resultImage(), original);
   checkShown("after undo");
 
+  // The image sits in the middle of the window, and the crop overlay over the whole tall document
+  // dims the border it would cut also far down (20 points in from the document's sides, here
+  // beside the narrow image), leaving the image inside as it is.
+  EXPECT_NEAR(view->mapTo(viewport, view->rect().center()).x(), viewport->width() / 2, 1);
+  window.beginCrop();
+  ASSERT_NE(window.cropOverlay(), nullptr);
+  scroll->setValue(50000);
+  settle();
+  {
+    const QImage shown = screenPixels(QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()));
+    const int y = viewport->height() / 2;
+    const QPoint image = view->mapFrom(viewport, QPoint(0, y));
+    const int imageX = -image.x();
+    EXPECT_EQ(shown.pixel(imageX + 150, y), original.pixel(150, image.y()));
+    const QRgb background = shown.pixel(imageX + width + 50, y);
+    const QRgb dimmed = shown.pixel(5, y);
+    EXPECT_NEAR(qGreen(dimmed), qGreen(background) / 2, 2)
+        << test::describe(dimmed) << " beside " << test::describe(background);
+  }
+  window.cancelCrop();
+  scroll->setValue(scroll->maximum());
+
   // Another X program pastes the PNG: it arrives in pieces (INCR) and is the image, every row.
   QPushButton* copy = nullptr;
   QPushButton* save = nullptr;
