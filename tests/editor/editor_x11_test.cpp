@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -336,7 +337,7 @@ QImage tallResult(int width, int height) {
 
 // A result taller than 65 535 rows at 100 %: scrolled to its middle and to its end the window shows
 // exactly those rows; a rectangle dragged there lands there, also on screen, and undo takes it
-// away; Copy hands the whole PNG to another X program; Save writes every row.
+// away; Copy hands the whole PNG to another X program; drag-out and Save write every row.
 TEST_F(EditorX11Test, ATallResultIsShownEditedCopiedAndSavedWhole) {
   constexpr int width = 300;
   constexpr int height = 70000;
@@ -445,6 +446,13 @@ TEST_F(EditorX11Test, ATallResultIsShownEditedCopiedAndSavedWhole) {
   EXPECT_TRUE(inPieces) << pasted->size() << " bytes";
   const QImage decoded = QImage::fromData(*pasted, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
   EXPECT_TRUE(decoded == original);
+
+  // Dragged out, the temporary PNG file is the whole image too.
+  const auto dragged = window.dragOutData();
+  ASSERT_NE(dragged, nullptr);
+  ASSERT_TRUE(dragged->hasUrls());
+  EXPECT_TRUE(QImage(dragged->urls().first().toLocalFile()).convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+              original);
 
   clickOn(save);
   ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }, 30000));
