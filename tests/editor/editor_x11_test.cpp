@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
