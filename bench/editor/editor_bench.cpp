@@ -41,7 +41,7 @@ void BM_PencilDragEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_PencilDragEvent)->Unit(benchmark::kMicrosecond);
 
-// The same segment drawn by rendering the whole image anew, as a committed shape is.
+// The same segment drawn into a whole new copy of the image (renderShape), against drawing in place.
 void BM_PencilSegmentWholeImage(benchmark::State& state) {
   const QImage& image = tallImage();
   for (auto _ : state) {

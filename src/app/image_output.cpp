@@ -4,11 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 
+#include "core/image_formats.h"
 #include "core/png_writer.h"
 
 namespace rollagram::app {
@@ -18,25 +17,10 @@ namespace {
 constexpr int kJpegQuality = 90;
 
 bool encode(const QImage& image, const QString& format, QIODevice& device, QString& error) {
-  if (format == QLatin1String("pdf")) {
-    // One page whose media box is the image's pixel size: at 72 dots per inch a pixel is a point.
-    QPdfWriter writer(&device);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    if (!writer.setPageSize(QPageSize(QSizeF(image.size()), QPageSize::Point, QString(), QPageSize::ExactMatch))) {
-      error = QStringLiteral("the PDF page size was refused");
-      return false;
-    }
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-      error = QStringLiteral("cannot draw the PDF page");
-      return false;
-    }
-    // Keep the pixels exact: without the hint the page image is JPEG-compressed.
-    painter.setRenderHint(QPainter::LosslessImageRendering);
-    painter.drawImage(QRectF(0, 0, image.width(), image.height()), image);
-    painter.end();
-    return true;
+  if (format == QLatin1String("pdf")) return core::writePdf(image, device, error);
+  if (format == QLatin1String("jpeg")) {
+    error = core::jpegRefusal(image.size());
+    if (!error.isEmpty()) return false;
   }
   if (format == QLatin1String("png")) return core::writePng(image, device, error);
   QImageWriter writer(&device, format.toLatin1());
@@ -60,13 +44,9 @@ QString outputFormat(const QString& output) {
 }
 
 QImage overWhite(const QImage& image) {
-  if (!image.hasAlphaChannel()) return image;
-  // Without an alpha channel the PNG is RGB: a quarter less to filter and compress.
-  QImage flat(image.size(), QImage::Format_RGB32);
-  flat.fill(Qt::white);
-  QPainter painter(&flat);
-  painter.drawImage(0, 0, image);
-  return flat;
+  // RGB32: the PNG is RGB, a quarter less to filter and compress; a capture (no transparent
+  // pixels) is the same pixels seen as RGB32, not a copy.
+  return core::flattenOnWhite(image);
 }
 
 bool writeImage(const QImage& image, const QString& output, QTextStream& out, QString& error) {

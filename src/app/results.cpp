@@ -51,9 +51,13 @@ void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
     weakPanel->deleteLater();
     if (alive.lock() && quickAccessPanel_ == weakPanel) quickAccessPanel_.clear();
   };
-  panel->onCopy = [image, orderOut] {
-    editor::copyImageToClipboard(image, QGuiApplication::clipboard());
+  panel->onCopy = [this, alive = alive(), image, orderOut] {
+    const bool copied = editor::copyImageToClipboard(image, QGuiApplication::clipboard());
     orderOut();
+    if (!copied && alive.lock()) {
+      showAlert(AlertStyle::warning, core::L("copy.failed"),
+                core::L("save.encodeFailed").replace(QStringLiteral("%@"), QStringLiteral("PNG")));
+    }
   };
   panel->onSave = [this, alive = alive(), image, orderOut] {
     orderOut();
@@ -82,7 +86,12 @@ void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
 void AppDelegate::saveImage(const QImage& image) {
   const auto target = dialogs_.askSaveImage();
   if (!target) return;
-  editor::writeImageFile(image, target->first, target->second);
+  QString problem;
+  if (!editor::writeImageFile(image, target->first, target->second, &problem)) {
+    // The result stays where Edit and the history reach it.
+    showAlert(AlertStyle::warning, core::L("save.failed"), problem);
+    return;
+  }
   closeResultWindow();
 }
 
@@ -104,6 +113,9 @@ void AppDelegate::showResultWindow() {
   window->savePrompt = [this, alive = alive()]() -> std::optional<std::pair<QString, core::ImageFormat>> {
     if (!alive.lock()) return std::nullopt;
     return dialogs_.askSaveImage();
+  };
+  window->reportProblem = [this, alive = alive()](const QString& message, const QString& reason) {
+    if (alive.lock()) showAlert(AlertStyle::warning, message, reason);
   };
   // Every result the window opens goes to the history, off the main thread; the menu follows.
   const auto type = result->inputFrameCount >= 2 ? history::CaptureType::scrolling : history::CaptureType::region;

@@ -1,18 +1,20 @@
 #include "editor/annotation_editor.h"
 
+#include <utility>
+
 #include "core/log.h"
 #include "editor/image_ops.h"
 
 namespace rollagram::editor {
 
 void AnnotationEditor::openResult(const QImage& image) {
-  resultImage_ = image;
-  undoStack_.clear();
-  redoStack_.clear();
+  resultImage_ = image.isNull() || image.format() == QImage::Format_ARGB32_Premultiplied
+                     ? image
+                     : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  history_.clear();
   counterAnnotation_ = 0;
-  annotationBaseImage_ = QImage();
-  preview_ = QImage();
-  strokeSnapshot_ = QImage();
+  preview_ = {};
+  shapeActive_ = false;
   strokeActive_ = false;
   viewSize_ = QSizeF(image.size());
   zoom_ = 1.0;
@@ -50,76 +52,91 @@ bool AnnotationEditor::insideView(QPointF p) const {
   return p.x() >= 0 && p.y() >= 0 && p.x() < viewSize_.width() && p.y() < viewSize_.height();
 }
 
-void AnnotationEditor::prepareInPlace() {
-  if (resultImage_.format() != QImage::Format_ARGB32_Premultiplied) {
-    resultImage_ = resultImage_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  }
+QRect AnnotationEditor::paintIntoResult(AnnotationTool tool, QPointF from, QPointF to) {
+  const QRect bounds = shapeBounds(resultImage_.size(), tool, from, to, zoom_, lineWidth_);
+  if (bounds.isEmpty()) return {};
+  history_.aboutToChange(resultImage_, bounds);
+  ImagePiece piece = pieceOf(resultImage_, bounds);
+  paintShape(piece, tool, color_, from, to, zoom_, lineWidth_);
+  return bounds;
+}
+
+QRect AnnotationEditor::endGesture() {
+  const QRect shown = preview_.pixels.isNull() ? QRect() : preview_.rect;
+  preview_ = {};
+  shapeActive_ = false;
+  strokeActive_ = false;
+  return shown;
 }
 
 std::optional<QRect> AnnotationEditor::handleMouse(Mouse kind, QPointF p) {
   if (tool_ == AnnotationTool::none || tool_ == AnnotationTool::text) return std::nullopt;
+  if (resultImage_.isNull()) return std::nullopt;
   if (tool_ == AnnotationTool::counter) {
-    if (kind != Mouse::press || !insideView(p) || resultImage_.isNull()) return std::nullopt;
+    if (kind != Mouse::press || !insideView(p)) return std::nullopt;
     counterAnnotation_ += 1;
-    resultImage_ = renderCounterBadge(resultImage_, counterAnnotation_, p, zoom_);
-    return wholeImage();
+    const QRect bounds = counterBadgeBounds(resultImage_.size(), counterAnnotation_, p, zoom_);
+    history_.aboutToChange(resultImage_, bounds);
+    ImagePiece piece = pieceOf(resultImage_, bounds);
+    paintCounterBadge(piece, counterAnnotation_, p, zoom_);
+    return bounds;
   }
   if (!insideView(p)) {
-    // A press outside starts nothing: a later drag must not continue a shape or stroke begun earlier.
-    if (kind == Mouse::press) {
-      annotationBaseImage_ = QImage();
-      strokeActive_ = false;
-      strokeSnapshot_ = QImage();
-    }
-    return std::nullopt;
+    // A press outside starts nothing, and a release outside commits nothing: a later drag must
+    // not continue a shape or stroke begun earlier, and a shape let go outside disappears.
+    if (kind == Mouse::drag) return std::nullopt;
+    const QRect shown = endGesture();
+    if (shown.isEmpty()) return std::nullopt;
+    return shown;
   }
   const bool brush = tool_ == AnnotationTool::brush;
   switch (kind) {
-    case Mouse::press:
+    case Mouse::press: {
+      const QRect shown = endGesture();
       annotationStart_ = p;
       lastBrushPoint_ = p;
       if (brush) {
-        strokeSnapshot_ = resultImage_;
+        history_.checkpoint();
         strokeActive_ = true;
       } else {
-        annotationBaseImage_ = resultImage_;
+        shapeActive_ = true;
       }
-      return std::nullopt;
-    case Mouse::drag:
+      if (shown.isEmpty()) return std::nullopt;
+      return shown;
+    }
+    case Mouse::drag: {
       if (brush) {
-        if (resultImage_.isNull()) return std::nullopt;
         if (!strokeActive_) {
           // Entering the image from outside starts the stroke here.
-          strokeSnapshot_ = resultImage_;
+          history_.checkpoint();
           strokeActive_ = true;
           lastBrushPoint_ = p;
           return std::nullopt;
         }
-        // Each segment is drawn where it lies; only the first one of a stroke copies the image.
-        prepareInPlace();
-        const QRect changed = drawShapeInto(resultImage_, tool_, color_, lastBrushPoint_, p, zoom_, lineWidth_);
+        // Each segment is drawn where it lies.
+        const QRect changed = paintIntoResult(tool_, lastBrushPoint_, p);
         lastBrushPoint_ = p;
         return changed;
       }
-      if (annotationBaseImage_.isNull()) return std::nullopt;
-      preview_ = renderShape(annotationBaseImage_, tool_, color_, annotationStart_, p, zoom_, lineWidth_);
-      return wholeImage();
-    case Mouse::release:
+      if (!shapeActive_) return std::nullopt;
+      // The preview is the shape's part of the result with the shape drawn in, never the whole image.
+      const QRect before = preview_.pixels.isNull() ? QRect() : preview_.rect;
+      preview_ =
+          copiedPiece(resultImage_, shapeBounds(resultImage_.size(), tool_, annotationStart_, p, zoom_, lineWidth_));
+      paintShape(preview_, tool_, color_, annotationStart_, p, zoom_, lineWidth_);
+      return before.united(preview_.rect);
+    }
+    case Mouse::release: {
       if (brush) {
-        if (resultImage_.isNull() || !strokeActive_) return std::nullopt;
-        undoStack_.push(strokeSnapshot_);
-        redoStack_.clear();
-        strokeSnapshot_ = QImage();
+        if (!strokeActive_) return std::nullopt;
         strokeActive_ = false;
-        prepareInPlace();
-        return drawShapeInto(resultImage_, tool_, color_, lastBrushPoint_, p, zoom_, lineWidth_);
+        return paintIntoResult(tool_, lastBrushPoint_, p);
       }
-      if (annotationBaseImage_.isNull()) return std::nullopt;
-      pushUndo();
-      resultImage_ = renderShape(annotationBaseImage_, tool_, color_, annotationStart_, p, zoom_, lineWidth_);
-      annotationBaseImage_ = QImage();
-      preview_ = QImage();
-      return wholeImage();
+      if (!shapeActive_) return std::nullopt;
+      const QRect shown = endGesture();
+      history_.checkpoint();
+      return shown.united(paintIntoResult(tool_, annotationStart_, p));
+    }
   }
   return std::nullopt;
 }
@@ -134,13 +151,19 @@ bool AnnotationEditor::placeText(QPointF p, const std::optional<QString>& text) 
   while (begin < end && blank(text->at(begin))) ++begin;
   while (end > begin && blank(text->at(end - 1))) --end;
   if (begin == end) return false;
-  resultImage_ = renderTextLabel(resultImage_, text->mid(begin, end - begin), p, zoom_);
+  const QString label = text->mid(begin, end - begin);
+  const QRect bounds = textLabelBounds(resultImage_.size(), label, p, zoom_);
+  history_.aboutToChange(resultImage_, bounds);
+  ImagePiece piece = pieceOf(resultImage_, bounds);
+  paintTextLabel(piece, label, p, zoom_);
   return true;
 }
 
 std::optional<QRect> AnnotationEditor::applyMosaic(QPointF p) {
   if (resultImage_.isNull() || !insideView(p)) return std::nullopt;
-  prepareInPlace();
+  const QRect area = pixelatedAreaAt(resultImage_, p.x() / zoom_, p.y() / zoom_);
+  if (area.isEmpty()) return std::nullopt;
+  history_.aboutToChange(resultImage_, area);
   const QRect changed = pixelateAtInPlace(resultImage_, p.x() / zoom_, p.y() / zoom_);
   if (changed.isEmpty()) return std::nullopt;
   return changed;
@@ -150,33 +173,22 @@ bool AnnotationEditor::crop(const QRectF& rect) {
   if (resultImage_.isNull()) return false;
   QImage cut = applyCrop(resultImage_, rect);
   if (cut.isNull()) return false;
-  resultImage_ = cut;
+  endGesture();
+  history_.replaced(std::exchange(resultImage_, cut));
   return true;
 }
 
-void AnnotationEditor::pushUndo() {
-  if (resultImage_.isNull()) return;
-  undoStack_.push(resultImage_);
-  redoStack_.clear();
-}
-
 bool AnnotationEditor::undoEdit() {
-  if (undoStack_.empty()) return false;
-  QImage prev = undoStack_.pop();
-  if (resultImage_.isNull()) return false;
-  redoStack_.push(resultImage_);
-  resultImage_ = prev;
-  core::Log::system(core::format("[rollagram] undo: stack=%d redo=%d", int(undoStack_.size()), int(redoStack_.size())));
+  if (resultImage_.isNull() || !history_.undo(resultImage_)) return false;
+  endGesture();
+  core::Log::system(core::format("[rollagram] undo: stack=%d redo=%d", int(undoDepth()), int(redoDepth())));
   return true;
 }
 
 bool AnnotationEditor::redoEdit() {
-  if (redoStack_.empty()) return false;
-  QImage next = redoStack_.pop();
-  if (resultImage_.isNull()) return false;
-  undoStack_.push(resultImage_);
-  resultImage_ = next;
-  core::Log::system(core::format("[rollagram] redo: stack=%d redo=%d", int(undoStack_.size()), int(redoStack_.size())));
+  if (resultImage_.isNull() || !history_.redo(resultImage_)) return false;
+  endGesture();
+  core::Log::system(core::format("[rollagram] redo: stack=%d redo=%d", int(undoDepth()), int(redoDepth())));
   return true;
 }
 

@@ -14,8 +14,9 @@
 namespace rollagram::editor {
 
 // The edited result and its history, without any window: annotation tools, mosaic and crop burn
-// into `resultImage`; undo returns whole earlier images. Points are image view coordinates
-// (origin bottom-left, y up, zoomed points).
+// into `resultImage`, in place and only where they paint, so a tall result is never copied per
+// edit; undo returns earlier images exactly. Points are image view coordinates (origin
+// bottom-left, y up, zoomed points).
 class AnnotationEditor {
  public:
   enum class Mouse { press, drag, release };
@@ -37,11 +38,12 @@ class AnnotationEditor {
     mosaicMode_ = false;
   }
 
-  // A left-button event. Returns the part of displayImage() that changed (stored pixels, top-left
-  // origin), nothing when the event changed nothing.
+  // A left-button event. Returns the part of what is shown (the result with the preview over it)
+  // that changed, in stored pixels (top-left origin); nothing when the event changed nothing.
   std::optional<QRect> handleMouse(Mouse kind, QPointF p);
-  // What the image view shows: the shape being dragged over the image, or the result.
-  const QImage& displayImage() const { return preview_.isNull() ? resultImage_ : preview_; }
+  // The shape being dragged: its part of the result with the shape drawn in, shown over the
+  // result; null pixels when no shape is being dragged.
+  const ImagePiece& preview() const { return preview_; }
 
   // The text dialog's answer for a press at view point `p`; nullopt text means cancelled. The text
   // tool places one label per activation, so the tool is off afterwards either way.
@@ -52,17 +54,16 @@ class AnnotationEditor {
   // Crop to `rect` in image pixels, origin top-left; false (nothing changes) when it misses the image.
   bool crop(const QRectF& rect);
 
-  void pushUndo();
   bool undoEdit();
   bool redoEdit();
 
   const QImage& resultImage() const { return resultImage_; }
   AnnotationTool tool() const { return tool_; }
   int counterAnnotation() const { return counterAnnotation_; }
-  size_t undoDepth() const { return undoStack_.size(); }
-  size_t redoDepth() const { return redoStack_.size(); }
-  // Pixel bytes the history holds (older steps keep only the region that changed).
-  qint64 historyBytes() const { return undoStack_.bytesHeld() + redoStack_.bytesHeld(); }
+  size_t undoDepth() const { return history_.undoDepth(); }
+  size_t redoDepth() const { return history_.redoDepth(); }
+  // Pixel bytes the history holds (steps keep only the places that changed).
+  qint64 historyBytes() const { return history_.bytesHeld(); }
   QColor color() const { return color_; }
   void setColor(const QColor& color) { color_ = color; }
   bool selectPresetColor(int tag);
@@ -72,23 +73,23 @@ class AnnotationEditor {
 
  private:
   bool insideView(QPointF p) const;
-  // Makes resultImage_ drawable in place (one copy when its pixels are shared with the history).
-  void prepareInPlace();
-  QRect wholeImage() const { return resultImage_.rect(); }
+  // Paints a shape from `from` to `to` into the result, announced to the history; returns where.
+  QRect paintIntoResult(AnnotationTool tool, QPointF from, QPointF to);
+  // Ends a shape or stroke in progress; returns the preview's place when one was shown.
+  QRect endGesture();
 
+  // Always ARGB32 premultiplied, so every edit can paint into it in place.
   QImage resultImage_;
-  ImageHistory undoStack_;
-  ImageHistory redoStack_;
-  QImage preview_;
+  ImageHistory history_;
+  ImagePiece preview_;
   int counterAnnotation_ = 0;
   QColor color_ = defaultAnnotationColor();
   double lineWidth_ = 3.0;
   AnnotationTool tool_ = AnnotationTool::none;
   QPointF annotationStart_;
   QPointF lastBrushPoint_;
-  QImage annotationBaseImage_;
-  // The image before the current pencil stroke; null while no stroke is in progress.
-  QImage strokeSnapshot_;
+  // A shape is being dragged out / a pencil stroke is being drawn.
+  bool shapeActive_ = false;
   bool strokeActive_ = false;
   bool mosaicMode_ = false;
   QSizeF viewSize_;

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -33,17 +34,38 @@ QColor defaultAnnotationColor();
 inline constexpr double arrowHeadLength = 12.0;
 inline constexpr double arrowHeadHalfWidth = 4.8;
 
-// The renderers below take points in image view coordinates (origin at the bottom-left of the
+// A rectangle of an image to paint into: `pixels` holds `rect` (stored pixels, top-left origin) of
+// an image of `imageSize`. Painting through a piece touches and clips to its rectangle only,
+// so an annotation on a tall image costs the size of the annotation.
+struct ImagePiece {
+  QImage pixels;
+  QRect rect;
+  QSize imageSize;
+};
+// A piece whose pixels are the image's own (ARGB32 premultiplied): painting changes `image`, which
+// is detached first when its pixels are shared. Valid while `image` keeps its pixels.
+ImagePiece pieceOf(QImage& image, const QRect& rect);
+// A piece holding a copy of the rectangle, for painting beside the image (a preview).
+ImagePiece copiedPiece(const QImage& image, const QRect& rect);
+
+// The annotations below take points in image view coordinates (origin at the bottom-left of the
 // displayed image, y up, zoomed points); dividing by the zoom gives image pixels counted from the
-// bottom-left pixel. Each returns a new image of the same size; widths are image pixels.
+// bottom-left pixel. Widths are image pixels. Each comes as three functions: where it paints
+// (stored pixels, clipped to the image), the painting into a piece that covers that rectangle, and
+// a whole new image with it.
+QRect shapeBounds(QSize imageSize, AnnotationTool tool, QPointF from, QPointF to, double zoom, double width);
+void paintShape(ImagePiece& piece, AnnotationTool tool, const QColor& color, QPointF from, QPointF to, double zoom,
+                double width);
 QImage renderShape(const QImage& image, AnnotationTool tool, const QColor& color, QPointF from, QPointF to, double zoom,
                    double width);
-// The same drawing straight onto `canvas` (ARGB32 premultiplied), for strokes over tall images.
-// Returns the rectangle that may have changed, in stored pixels (top-left origin).
-QRect drawShapeInto(QImage& canvas, AnnotationTool tool, const QColor& color, QPointF from, QPointF to, double zoom,
-                    double width);
+
+QRect counterBadgeBounds(QSize imageSize, int number, QPointF point, double zoom);
+void paintCounterBadge(ImagePiece& piece, int number, QPointF point, double zoom);
 QImage renderCounterBadge(const QImage& image, int number, QPointF point, double zoom);
+
 // The label's top-left corner is at the point.
+QRect textLabelBounds(QSize imageSize, const QString& text, QPointF point, double zoom);
+void paintTextLabel(ImagePiece& piece, const QString& text, QPointF point, double zoom);
 QImage renderTextLabel(const QImage& image, const QString& text, QPointF point, double zoom);
 
 // A badge's radius: a fiftieth of the shorter side, at least 16.

@@ -1,77 +1,86 @@
 #include "editor/image_history.h"
 
-#include <QPainter>
 #include <cstring>
 
 namespace rollagram::editor {
 
-QRect differingRect(const QImage& a, const QImage& b) {
-  const int width = a.width();
-  int top = -1;
-  int bottom = -1;
-  int left = width;
-  int right = -1;
-  const int pixelBytes = a.depth() / 8;
-  for (int y = 0; y < a.height(); ++y) {
-    const uchar* ra = a.constScanLine(y);
-    const uchar* rb = b.constScanLine(y);
-    if (ra == rb || std::memcmp(ra, rb, size_t(width) * size_t(pixelBytes)) == 0) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    int x = 0;
-    while (x < left && std::memcmp(ra + x * pixelBytes, rb + x * pixelBytes, size_t(pixelBytes)) == 0) ++x;
-    left = std::min(left, x);
-    x = width - 1;
-    while (x > right && std::memcmp(ra + x * pixelBytes, rb + x * pixelBytes, size_t(pixelBytes)) == 0) --x;
-    right = std::max(right, x);
+void writePixels(QImage& image, QPoint at, const QImage& pixels) {
+  const QRect target = QRect(at, pixels.size()).intersected(image.rect());
+  if (target.isEmpty() || pixels.format() != image.format() || image.depth() % 8 != 0) return;
+  const size_t pixelBytes = size_t(image.depth() / 8);
+  const size_t rowBytes = size_t(target.width()) * pixelBytes;
+  const int dx = target.x() - at.x();
+  const int dy = target.y() - at.y();
+  for (int y = 0; y < target.height(); ++y) {
+    std::memcpy(image.scanLine(target.y() + y) + size_t(target.x()) * pixelBytes,
+                pixels.constScanLine(dy + y) + size_t(dx) * pixelBytes, rowBytes);
   }
-  if (top < 0) return {};
-  return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-void ImageHistory::push(const QImage& image) {
-  if (!entries_.empty()) {
-    Entry& top = entries_.back();
-    const QImage& older = top.whole;
-    if (!older.isNull() && !image.isNull() && older.size() == image.size() && older.format() == image.format() &&
-        older.depth() % 8 == 0) {
-      const QRect region = differingRect(older, image);
-      // Keep it whole when most of it changed: a patch would save little.
-      if (qint64(region.width()) * region.height() * 2 < qint64(older.width()) * older.height()) {
-        top.region = region;
-        top.patch = region.isEmpty() ? QImage() : older.copy(region);
-        top.whole = QImage();
-      }
-    }
-  }
-  entries_.push_back({image, {}, {}});
+void ImageHistory::checkpoint() {
+  undo_.push_back({});
+  redo_.clear();
 }
 
-QImage ImageHistory::pop() {
-  if (entries_.empty()) return {};
-  QImage newest = entries_.back().whole;
-  entries_.pop_back();
-  if (!entries_.empty() && entries_.back().whole.isNull()) {
-    Entry& below = entries_.back();
-    // An unchanged image below shares the newest one's pixels.
-    QImage rebuilt = below.region.isEmpty() ? newest : newest.copy();
-    if (!below.region.isEmpty()) {
-      const int pixelBytes = rebuilt.depth() / 8;
-      for (int y = 0; y < below.region.height(); ++y) {
-        std::memcpy(rebuilt.scanLine(below.region.y() + y) + below.region.x() * pixelBytes,
-                    below.patch.constScanLine(y), size_t(below.region.width()) * size_t(pixelBytes));
-      }
-    }
-    below.whole = rebuilt;
-    below.patch = QImage();
-    below.region = QRect();
+void ImageHistory::record(Step& step, const QImage& image, const QRect& rect) {
+  if (!step.whole.isNull()) return;
+  // Only pixels not kept yet: the first change of a place is the one that holds its old pixels.
+  const QRegion fresh = QRegion(rect.intersected(image.rect())).subtracted(step.covered);
+  for (const QRect& part : fresh) step.pieces.emplace_back(part, image.copy(part));
+  step.covered += fresh;
+}
+
+void ImageHistory::aboutToChange(const QImage& image, const QRect& rect) {
+  if (!undo_.empty()) record(undo_.back(), image, rect);
+  if (!redo_.empty()) record(redo_.back(), image, rect);
+}
+
+void ImageHistory::replaced(QImage old) {
+  std::vector<Step*> told;
+  for (auto* side : {&undo_, &redo_}) {
+    if (!side->empty() && side->back().whole.isNull()) told.push_back(&side->back());
   }
-  return newest;
+  for (size_t i = 0; i < told.size(); ++i) {
+    Step& step = *told[i];
+    // The last one takes `old` itself, so its pixels are copied only while something else uses them.
+    QImage whole = i + 1 == told.size() ? std::move(old) : old;
+    for (const auto& [rect, pixels] : step.pieces) writePixels(whole, rect.topLeft(), pixels);
+    step = Step{whole, {}, {}};
+  }
+}
+
+bool ImageHistory::step(std::vector<Step>& from, std::vector<Step>& to, QImage& image) {
+  if (from.empty()) return false;
+  Step next = std::move(from.back());
+  from.pop_back();
+  Step back;
+  if (!next.whole.isNull()) {
+    back.whole = std::exchange(image, next.whole);
+  } else {
+    back.covered = next.covered;
+    back.pieces.reserve(next.pieces.size());
+    for (const auto& [rect, pixels] : next.pieces) {
+      back.pieces.emplace_back(rect, image.copy(rect));
+      writePixels(image, rect.topLeft(), pixels);
+    }
+  }
+  to.push_back(std::move(back));
+  return true;
+}
+
+void ImageHistory::clear() {
+  undo_.clear();
+  redo_.clear();
 }
 
 qint64 ImageHistory::bytesHeld() const {
   qint64 total = 0;
-  for (const Entry& e : entries_) total += e.whole.isNull() ? e.patch.sizeInBytes() : e.whole.sizeInBytes();
+  for (const auto* side : {&undo_, &redo_}) {
+    for (const Step& step : *side) {
+      total += step.whole.sizeInBytes();
+      for (const auto& piece : step.pieces) total += piece.second.sizeInBytes();
+    }
+  }
   return total;
 }
 

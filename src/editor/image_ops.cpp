@@ -62,21 +62,54 @@ QImage pixelateRegion(const QImage& image, const QRect& rect) {
   return out;
 }
 
+namespace {
+
+// The 12-pixel grid area a pixelation of `rect` samples and replaces (bottom-left origin), and the
+// part of it on the image.
+struct MosaicArea {
+  QRect area;
+  QRect cut;
+};
+
+MosaicArea mosaicArea(QSize imageSize, const QRect& rect) {
+  const int block = mosaicBlockSize;
+  const int ex = block * (rect.x() / block);
+  const int ey = block * (rect.y() / block);
+  const int ew = std::min(block * (rect.width() / block) + 2 * block, imageSize.width() - ex);
+  const int eh = std::min(block * (rect.height() / block) + 2 * block, imageSize.height() - ey);
+  if (ew <= 0 || eh <= 0) return {};
+  const QRect area(ex, ey, ew, eh);
+  return {area, area.intersected(QRect(QPoint(0, 0), imageSize))};
+}
+
+QRect storedArea(QSize imageSize, const QRect& cut) {
+  if (cut.isEmpty()) return {};
+  return QRect(cut.x(), imageSize.height() - cut.y() - cut.height(), cut.width(), cut.height());
+}
+
+}  // namespace
+
+QRect pixelatedArea(QSize imageSize, const QRect& rect) {
+  return storedArea(imageSize, mosaicArea(imageSize, rect).cut);
+}
+
+QRect pixelatedAreaAt(const QImage& image, double x, double y) {
+  if (image.isNull()) return {};
+  return pixelatedArea(image.size(), brushRect(image, x, y));
+}
+
 QRect pixelateRegionInPlace(QImage& image, const QRect& rect) {
   if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return {};
   const int block = mosaicBlockSize;
-  const int width = image.width();
   const int height = image.height();
-  const int ex = block * (rect.x() / block);
-  const int ey = block * (rect.y() / block);
-  const int ew = std::min(block * (rect.width() / block) + 2 * block, width - ex);
-  const int eh = std::min(block * (rect.height() / block) + 2 * block, height - ey);
-  if (ew <= 0 || eh <= 0) return {};
-
+  const MosaicArea mosaic = mosaicArea(image.size(), rect);
   // The part of the area that lies on the image is what gets sampled.
-  const QRect area(ex, ey, ew, eh);
-  const QRect cut = area.intersected(QRect(0, 0, width, height));
+  const QRect cut = mosaic.cut;
   if (cut.isEmpty()) return {};
+  const int ex = mosaic.area.x();
+  const int ey = mosaic.area.y();
+  const int ew = mosaic.area.width();
+  const int eh = mosaic.area.height();
   const int sw = std::max(1, ew / block);
   const int sh = std::max(1, eh / block);
 
@@ -100,7 +133,7 @@ QRect pixelateRegionInPlace(QImage& image, const QRect& rect) {
       row[x] = small[size_t(j) * size_t(sw) + size_t(nearestIndex(x - ex, sw, ew))];
     }
   }
-  return QRect(cut.x(), height - cut.y() - cut.height(), cut.width(), cut.height());
+  return storedArea(image.size(), cut);
 }
 
 }  // namespace rollagram::editor

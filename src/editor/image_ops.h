@@ -30,5 +30,8 @@ QImage pixelateRegion(const QImage& image, const QRect& rect);
 // the brush area. Returns the changed rectangle in stored pixels (top-left origin), empty when none.
 QRect pixelateRegionInPlace(QImage& image, const QRect& rect);
 QRect pixelateAtInPlace(QImage& image, double x, double y);
+// The stored pixels those would change, before changing them.
+QRect pixelatedArea(QSize imageSize, const QRect& rect);
+QRect pixelatedAreaAt(const QImage& image, double x, double y);
 
 }  // namespace rollagram::editor

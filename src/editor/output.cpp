@@ -5,28 +5,16 @@
 #include <QDateTime>
 #include <QImageWriter>
 #include <QMimeData>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "core/image_formats.h"
 #include "core/log.h"
 #include "core/png_writer.h"
+#include "core/texts.h"
 
 namespace rollagram::editor {
-
-QImage flattenOnWhite(const QImage& image) {
-  if (image.isNull()) return {};
-  QImage flat(image.size(), QImage::Format_RGB32);
-  if (flat.isNull()) return {};
-  flat.fill(Qt::white);
-  QPainter painter(&flat);
-  painter.drawImage(0, 0, image);
-  painter.end();
-  return flat;
-}
 
 namespace {
 
@@ -40,24 +28,6 @@ QByteArray encode(const QImage& image, const char* format, int quality) {
   return data;
 }
 
-bool writePdfTo(const QImage& image, QIODevice* device) {
-  // Flattened like the other formats, so transparent parts are white in every viewer rather than
-  // wherever a viewer honours the mask.
-  const QImage flat = flattenOnWhite(image);
-  if (flat.isNull()) return false;
-  QPdfWriter writer(device);
-  writer.setResolution(72);  // one image pixel per PDF point
-  writer.setPageSize(
-      QPageSize(QSizeF(image.width(), image.height()), QPageSize::Point, QString(), QPageSize::ExactMatch));
-  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  QPainter painter;
-  if (!painter.begin(&writer)) return false;
-  // Without this hint the PDF engine may store the picture as JPEG.
-  painter.setRenderHint(QPainter::LosslessImageRendering);
-  painter.drawImage(QRectF(0, 0, flat.width(), flat.height()), flat);
-  return painter.end();
-}
-
 }  // namespace
 
 QByteArray pngData(const QImage& image) {
@@ -67,6 +37,7 @@ QByteArray pngData(const QImage& image) {
 }
 
 QByteArray jpegData(const QImage& image, double quality) {
+  if (!core::jpegRefusal(image.size()).isEmpty()) return {};
   QImage flat = flattenOnWhite(image);
   if (flat.isNull()) flat = image;
   if (flat.isNull()) return {};
@@ -77,7 +48,8 @@ QByteArray pdfData(const QImage& image) {
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
-  if (!writePdfTo(image, &buffer)) return {};
+  QString error;
+  if (!core::writePdf(image, buffer, error)) return {};
   return data;
 }
 
@@ -124,34 +96,40 @@ bool saveAtomically(const QString& path, const QByteArray& data, QString* error)
 
 }  // namespace
 
-bool writePDF(const QImage& image, const QString& path) {
-  // Made in memory first: the PDF painter does not notice a failed write (a full disk), so the
-  // file is written in one piece where a failure is seen, and nothing partial is left behind.
-  const QByteArray data = pdfData(image);
-  if (data.isEmpty()) return false;
-  QString error;
-  if (!saveAtomically(path, data, &error)) {
-    core::Log::system(core::format("[rollagram] save error: %s", error.toUtf8().constData()));
-    return false;
-  }
-  return true;
-}
+bool writePDF(const QImage& image, const QString& path) { return writeImageFile(image, path, core::ImageFormat::pdf); }
 
-bool writeImageFile(const QImage& image, const QString& path, core::ImageFormat format) {
-  if (format == core::ImageFormat::pdf) return writePDF(image, path);
-  const bool jpeg = format == core::ImageFormat::jpeg;
-  const QByteArray data = jpeg ? jpegData(image, jpegQuality) : pngData(image);
-  if (data.isEmpty()) {
-    core::Log::system(jpeg ? "[rollagram] save: failed to create JPEG" : "[rollagram] save: failed to create PNG");
+bool writeImageFile(const QImage& image, const QString& path, core::ImageFormat format, QString* problem) {
+  auto fail = [problem](const QString& reason) {
+    if (problem != nullptr) *problem = reason;
     return false;
+  };
+  const bool jpeg = format == core::ImageFormat::jpeg;
+  if (jpeg) {
+    const QString refusal = core::jpegRefusal(image.size());
+    if (!refusal.isEmpty()) {
+      core::Log::system(QStringLiteral("[rollagram] save error: ") + refusal);
+      return fail(refusal);
+    }
+  }
+  // The file is made in memory first: the PDF painter does not notice a failed write (a full
+  // disk), so every format is written in one piece where a failure is seen, and nothing partial
+  // is left behind.
+  const QByteArray data = format == core::ImageFormat::pdf ? pdfData(image)
+                          : jpeg                           ? jpegData(image, jpegQuality)
+                                                           : pngData(image);
+  if (data.isEmpty()) {
+    core::Log::system(QStringLiteral("[rollagram] save: failed to create %1").arg(jpeg ? "JPEG" : formatTitle(format)));
+    return fail(core::L("save.encodeFailed").replace(QStringLiteral("%@"), formatTitle(format)));
   }
   QString error;
   if (!saveAtomically(path, data, &error)) {
     core::Log::system(core::format("[rollagram] save error: %s", error.toUtf8().constData()));
-    return false;
+    return fail(QStringLiteral("%1: %2").arg(path, error));
   }
-  core::Log::system(core::format(jpeg ? "[rollagram] saved JPEG: %s (%d bytes)" : "[rollagram] saved: %s (%d bytes)",
-                                 path.toUtf8().constData(), int(data.size())));
+  if (format != core::ImageFormat::pdf) {
+    core::Log::system(core::format(jpeg ? "[rollagram] saved JPEG: %s (%d bytes)" : "[rollagram] saved: %s (%d bytes)",
+                                   path.toUtf8().constData(), int(data.size())));
+  }
   return true;
 }
 
@@ -171,8 +149,11 @@ std::unique_ptr<QMimeData> dragMimeData(const QImage& image, const QString& fold
   const QByteArray data = mime->data(QStringLiteral("image/png"));
   if (file.open() && file.write(data) == data.size() && file.flush()) {
     mime->setUrls({QUrl::fromLocalFile(file.fileName())});
-  } else if (file.isOpen()) {
-    file.remove();
+  } else {
+    // The drag still carries the PNG data; only drop targets that want a file go without.
+    core::Log::system(core::format("[rollagram] drag: no temporary file in %s: %s", folder.toUtf8().constData(),
+                                   file.errorString().toUtf8().constData()));
+    if (file.isOpen()) file.remove();
   }
   return mime;
 }

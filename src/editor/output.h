@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "core/image_formats.h"
 #include "core/settings.h"
 
 class QClipboard;
@@ -14,14 +15,17 @@ namespace rollagram::editor {
 
 inline constexpr double jpegQuality = 0.9;
 
-// The image drawn over opaque white, without alpha; null when the bitmap cannot be made.
-QImage flattenOnWhite(const QImage& image);
+// The image drawn over opaque white, without alpha (the same pixels when it has no transparent
+// ones); null when the bitmap cannot be made.
+using core::flattenOnWhite;
 // PNG of the flattened image; empty when it cannot be made.
 QByteArray pngData(const QImage& image);
-// JPEG with quality 0.0–1.0 of the flattened image (the image itself if flattening fails).
+// JPEG with quality 0.0–1.0 of the flattened image (the image itself if flattening fails); empty
+// for an image JPEG cannot hold (core::jpegRefusal).
 QByteArray jpegData(const QImage& image, double quality);
-// A one-page PDF whose media box is the pixel size (one pixel per point), the image flattened on
-// white and stored losslessly.
+// A PDF of the image flattened on white and stored losslessly, one pixel per point: one page
+// whose media box is the pixel size, or consecutive pages for an image taller than a PDF page
+// may be (core::writePdf).
 QByteArray pdfData(const QImage& image);
 
 // "rollagram_" followed by the Unix time in whole seconds.
@@ -34,9 +38,10 @@ QString formatTitle(core::ImageFormat format);
 QString formatExtension(core::ImageFormat format);
 
 // Writes the image to `path` in the format and logs the outcome. The file is replaced only once
-// it is complete, so a failed write leaves whatever was there before. Returns whether it was written.
+// it is complete, so a failed write leaves whatever was there before. Returns whether it was
+// written; when not, `problem` gets one line that tells the user why.
 bool writePDF(const QImage& image, const QString& path);
-bool writeImageFile(const QImage& image, const QString& path, core::ImageFormat format);
+bool writeImageFile(const QImage& image, const QString& path, core::ImageFormat format, QString* problem = nullptr);
 
 // Clipboard contents for an image: its PNG data as image/png only; null when no PNG could be made.
 std::unique_ptr<QMimeData> pngMimeData(const QImage& image);

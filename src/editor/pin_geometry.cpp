@@ -13,9 +13,18 @@ double pinOpacityAfterWheel(double opacity, double deltaY) {
   return std::clamp(opacity + 0.05 * deltaY, minPinOpacity, 1.0);
 }
 
+PinScaleRange pinScaleRange(QSize imageSize) {
+  const double longest = std::max(1, std::max(imageSize.width(), imageSize.height()));
+  const double max = std::min(maxPinScale, maxPinWindowSide / longest);
+  return {std::min(minPinScale, max), max};
+}
+
+double initialPinScale(QSize imageSize) { return std::min(1.0, pinScaleRange(imageSize).max); }
+
 PinZoom pinZoomAboutPointer(double scale, double deltaY, QPointF pointer, QPointF origin, QSize imageSize) {
   const double factor = deltaY > 0 ? 1.1 : 1 / 1.1;
-  const double newScale = std::clamp(scale * factor, minPinScale, maxPinScale);
+  const PinScaleRange range = pinScaleRange(imageSize);
+  const double newScale = std::clamp(scale * factor, range.min, range.max);
   const double ratio = newScale / scale;
   const QPointF newOrigin = pointer - ratio * (pointer - origin);
   return {newScale, QRectF(newOrigin, QSizeF(imageSize.width() * newScale, imageSize.height() * newScale))};

@@ -31,7 +31,9 @@ PinWindow* PinWindow::pinImage(const QImage& image, std::optional<QRectF> visibl
     if (const QScreen* screen = QGuiApplication::primaryScreen()) visibleFrame = QRectF(screen->availableGeometry());
   }
   // Centring is the same with either vertical direction.
-  auto pin = std::make_unique<PinWindow>(image, pinOrigin(visibleFrame, image.size()));
+  const double scale = initialPinScale(image.size());
+  const QSize windowSize = (QSizeF(image.size()) * scale).toSize();
+  auto pin = std::make_unique<PinWindow>(image, pinOrigin(visibleFrame, windowSize), scale);
   PinWindow* raw = pin.get();
   pins().push_back(std::move(pin));
   raw->show();
@@ -62,11 +64,14 @@ void PinWindow::closeAllPins() {
   }
 }
 
-PinWindow::PinWindow(const QImage& image, QPointF origin)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool), baseImage_(image) {
+PinWindow::PinWindow(const QImage& image, QPointF origin, double scale)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
+      baseImage_(image),
+      scale_(scale) {
   setAttribute(Qt::WA_TranslucentBackground);
   setFocusPolicy(Qt::StrongFocus);
-  setGeometry(qRound(origin.x()), qRound(origin.y()), image.width(), image.height());
+  const QSize size = (QSizeF(image.size()) * scale).toSize();
+  setGeometry(qRound(origin.x()), qRound(origin.y()), size.width(), size.height());
 }
 
 PinWindow::~PinWindow() {

@@ -16,14 +16,15 @@ class PinWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Opens a pin centred in `visibleFrame` (the primary screen's when none is given).
+  // Opens a pin centred in `visibleFrame` (the primary screen's when none is given), at one point
+  // per pixel unless the image is too long for a window (initialPinScale).
   static PinWindow* pinImage(const QImage& image, std::optional<QRectF> visibleFrame = std::nullopt);
   // The open pins in the order they were opened; the list owns them.
   static const std::vector<std::unique_ptr<PinWindow>>& openPins();
   static void closePin(PinWindow* pin);
   static void closeAllPins();
 
-  PinWindow(const QImage& image, QPointF origin);
+  PinWindow(const QImage& image, QPointF origin, double scale = 1.0);
   ~PinWindow() override;
 
   double scale() const { return scale_; }

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "editor/result_geometry.h"
 
@@ -29,11 +30,27 @@ void ResultImageView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   // Only the exposed part is drawn, so a small change on a tall image stays cheap.
-  const QRectF target = event->rect();
   const double sx = double(image_->width()) / width();
   const double sy = double(image_->height()) / height();
-  const QRectF source(target.x() * sx, target.y() * sy, target.width() * sx, target.height() * sy);
-  painter.drawImage(target, *image_, source);
+  const QRect exposed = event->rect();
+  // The overlay replaces the image on the whole view pixels it covers, so nothing is drawn twice
+  // (which would darken half-transparent pixels).
+  QRect overlayTarget;
+  if (!overlay_.isNull()) {
+    const QRectF mapped(overlayAt_.x() / sx, overlayAt_.y() / sy, overlayAt_.width() / sx, overlayAt_.height() / sy);
+    overlayTarget = QRect(QPoint(int(std::ceil(mapped.left())), int(std::ceil(mapped.top()))),
+                          QPoint(int(std::floor(mapped.right())) - 1, int(std::floor(mapped.bottom())) - 1))
+                        .intersected(exposed);
+  }
+  if (!overlayTarget.isEmpty()) painter.setClipRegion(QRegion(exposed).subtracted(overlayTarget));
+  const QRectF target = exposed;
+  painter.drawImage(target, *image_,
+                    QRectF(target.x() * sx, target.y() * sy, target.width() * sx, target.height() * sy));
+  if (overlayTarget.isEmpty()) return;
+  painter.setClipRect(overlayTarget);
+  const QRectF source(overlayTarget.x() * sx - overlayAt_.x(), overlayTarget.y() * sy - overlayAt_.y(),
+                      overlayTarget.width() * sx, overlayTarget.height() * sy);
+  painter.drawImage(QRectF(overlayTarget), overlay_, source);
 }
 
 void ResultImageView::mousePressEvent(QMouseEvent* event) {

@@ -19,6 +19,11 @@ class ResultImageView : public QWidget {
   explicit ResultImageView(QWidget* parent = nullptr);
 
   void setImage(const QImage* image) { image_ = image; }
+  // Pixels shown over the image's stored rectangle `at` (the shape being dragged); null for none.
+  void setOverlay(const QImage& pixels, const QRect& at) {
+    overlay_ = pixels;
+    overlayAt_ = at;
+  }
   // Repaints the part of the image (stored pixels) that changed.
   void imageChanged(std::optional<QRect> pixels = std::nullopt);
 
@@ -38,6 +43,8 @@ class ResultImageView : public QWidget {
   QPointF viewPoint(QPointF widgetPoint) const { return QPointF(widgetPoint.x(), height() - widgetPoint.y()); }
 
   const QImage* image_ = nullptr;
+  QImage overlay_;
+  QRect overlayAt_;
   std::optional<QPointF> mouseDownPoint_;
   bool isDragging_ = false;
 };

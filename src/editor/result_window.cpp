@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -69,17 +70,21 @@ ResultWindow::ResultWindow(AnnotationEditor& editor, const QImage& image, std::o
   scrollArea_->setWidgetResizable(false);
   document_ = new QWidget;
   imageView_ = new ResultImageView(document_);
-  imageView_->setImage(&editor_.displayImage());
+  imageView_->setImage(&editor_.resultImage());
   imageView_->onMouse = [this](ResultImageView::Mouse kind, QPointF p) { handleMouse(int(kind), p); };
   imageView_->dragOutAllowed = [this] { return editor_.tool() == AnnotationTool::none && !editor_.mosaicMode(); };
   imageView_->onDragOut = [this] {
     auto* drag = new QDrag(imageView_);
     auto mime = dragOutData();
-    if (!mime) return;
+    if (!mime) {
+      tellProblem(core::L("drag.failed"), core::L("save.encodeFailed").replace(QStringLiteral("%@"), "PNG"));
+      return;
+    }
     drag->setMimeData(mime.release());
     drag->exec(Qt::CopyAction);
   };
   scrollArea_->setWidget(document_);
+  scrollArea_->viewport()->installEventFilter(this);
   layout->addWidget(scrollArea_, 1);
 
   auto* undo = new QShortcut(QKeySequence::Undo, this);
@@ -249,6 +254,13 @@ void ResultWindow::resizeEvent(QResizeEvent* event) {
   if (imageView_ != nullptr) applyZoom();
 }
 
+bool ResultWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The viewport gets its size after the window's own resize when the window is first shown (and
+  // larger than asked for when the toolbar needs it): the image is centred again for that size.
+  if (watched == scrollArea_->viewport() && event->type() == QEvent::Resize && imageView_ != nullptr) applyZoom();
+  return QWidget::eventFilter(watched, event);
+}
+
 void ResultWindow::refreshResultImage() {
   if (editor_.resultImage().isNull()) return;
   setWindowTitle(resultWindowTitle(editor_.resultImage().size()));
@@ -301,7 +313,22 @@ void ResultWindow::saveResult() {
   }
   if (!target) return;
   // A failed write keeps the window, so the edited image is not lost with it.
-  if (writeImageFile(image, target->first, target->second)) hide();
+  QString problem;
+  if (writeImageFile(image, target->first, target->second, &problem)) {
+    hide();
+  } else {
+    tellProblem(core::L("save.failed"), problem);
+  }
+}
+
+void ResultWindow::tellProblem(const QString& message, const QString& reason) {
+  if (reportProblem) {
+    reportProblem(message, reason);
+    return;
+  }
+  QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, this);
+  box.setInformativeText(reason);
+  box.exec();
 }
 
 ResultWindow::~ResultWindow() { removeDragFiles(); }
@@ -323,7 +350,8 @@ void ResultWindow::removeDragFiles() {
 }
 
 void ResultWindow::showImage(std::optional<QRect> changed) {
-  imageView_->setImage(&editor_.displayImage());
+  imageView_->setImage(&editor_.resultImage());
+  imageView_->setOverlay(editor_.preview().pixels, editor_.preview().rect);
   imageView_->imageChanged(changed);
 }
 
@@ -372,7 +400,9 @@ void ResultWindow::redoEdit() {
 
 void ResultWindow::copyResult() {
   if (editor_.resultImage().isNull()) return;
-  copyImageToClipboard(editor_.resultImage(), QGuiApplication::clipboard());
+  if (!copyImageToClipboard(editor_.resultImage(), QGuiApplication::clipboard())) {
+    tellProblem(core::L("copy.failed"), core::L("save.encodeFailed").replace(QStringLiteral("%@"), "PNG"));
+  }
 }
 
 void ResultWindow::selectAnnotationTool(int tag) {

@@ -73,11 +73,15 @@ class ResultWindow : public QWidget {
   std::function<std::optional<std::pair<QString, core::ImageFormat>>()> savePrompt;
   // Asks for a label's text; nullopt when cancelled.
   std::function<std::optional<QString>()> textPrompt;
+  // Tells the user that an action failed: what failed and why, one line each (default: a
+  // warning dialog over the window).
+  std::function<void(const QString& message, const QString& reason)> reportProblem;
   // Where drag-out files are written (default: the system's temporary folder).
   QString dragFolder;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -86,6 +90,7 @@ class ResultWindow : public QWidget {
   void promptForAnnotationText(QPointF viewPoint);
   void showImage(std::optional<QRect> changed = std::nullopt);
   void updateCursor();
+  void tellProblem(const QString& message, const QString& reason);
 
   AnnotationEditor& editor_;
   double zoom_ = 1.0;

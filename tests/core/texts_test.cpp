@@ -11,8 +11,9 @@ namespace {
 TEST(TextsTest, BuiltInEnglishTableHasEveryTextExactly) {
   const auto english = TextTable::builtInEnglish();
   // 108 texts of the interface, the three explanations of missing X facilities, the three texts
-  // of the API key row in the preferences and the four of a stitched result's problems.
-  EXPECT_EQ(english.size(), 118);
+  // of the API key row in the preferences, the four of a stitched result's problems and the five
+  // that say why a result was not saved, copied or dragged out.
+  EXPECT_EQ(english.size(), 123);
   const std::pair<const char*, const char*> samples[] = {
       {"menu.startCapture", "Start Scrolling Capture"},
       {"menu.stitching", "Stitching…"},
@@ -24,6 +25,7 @@ TEST(TextsTest, BuiltInEnglishTableHasEveryTextExactly) {
       {"perm.degraded", "%@ not granted — reduced scroll precision. Click to grant."},
       {"pref.defaultFormat", "Default Image Format"},
       {"stitch.unproven", "Some frames could not be joined exactly"},
+      {"save.jpegTooLarge", "JPEG holds at most 65 500 pixels on a side and this image is %@: save it as PNG or PDF."},
   };
   for (const auto& [key, text] : samples) {
     EXPECT_EQ(english.value(QString::fromUtf8(key)), QString::fromUtf8(text)) << key;

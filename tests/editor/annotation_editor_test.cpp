@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/log.h"
+#include "editor/annotation_render.h"
 #include "editor/image_ops.h"
 #include "pixel_checks.h"
 
@@ -54,29 +57,43 @@ TEST_F(AnnotationEditorTest, ToolButtonsToggleAndUnknownTagsTurnTheToolOff) {
   EXPECT_EQ(editor.tool(), AnnotationTool::none);
 }
 
+// What the window shows: the result with the preview over it.
+QImage shown(const AnnotationEditor& editor) {
+  QImage image = editor.resultImage().copy();
+  if (!editor.preview().pixels.isNull()) writePixels(image, editor.preview().rect.topLeft(), editor.preview().pixels);
+  return image;
+}
+
 TEST_F(AnnotationEditorTest, ShapePreviewsWhileDraggingAndCommitsOnRelease) {
   editor.selectToolByTag(402);
   EXPECT_FALSE(editor.handleMouse(Mouse::press, {20, 20}));
   ASSERT_TRUE(editor.handleMouse(Mouse::drag, {60, 60}));
-  EXPECT_NE(editor.displayImage(), original);
+  EXPECT_NE(shown(editor), original);
   EXPECT_EQ(editor.resultImage(), original);
-  // The final preview is drawn over the image from the press, not over the previous preview.
-  editor.handleMouse(Mouse::drag, {40, 40});
-  const QImage second = editor.displayImage();
+  // The final preview is drawn over the image from the press, not over the previous preview, and
+  // the change reported covers where the previous one was.
+  const auto changed = editor.handleMouse(Mouse::drag, {40, 40});
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(changed->contains(QRect(20, 40, 41, 41)));
+  const QImage second = shown(editor);
   EXPECT_EQ(second, renderShape(original, AnnotationTool::rect, QColor(0, 0, 255), {20, 20}, {40, 40}, 1.0, 3.0));
+  // The preview holds the shape's surroundings only.
+  EXPECT_LT(editor.preview().pixels.width() * editor.preview().pixels.height(), 60 * 60);
   editor.handleMouse(Mouse::release, {40, 40});
   EXPECT_EQ(editor.resultImage(), second);
-  EXPECT_EQ(editor.displayImage(), second);
+  EXPECT_TRUE(editor.preview().pixels.isNull());
   ASSERT_EQ(editor.undoDepth(), 1u);
   editor.undoEdit();
   EXPECT_EQ(editor.resultImage(), original);
 }
 
-TEST_F(AnnotationEditorTest, ReleaseOutsideTheImageCommitsNothing) {
+TEST_F(AnnotationEditorTest, ReleaseOutsideTheImageCommitsNothingAndTakesThePreviewAway) {
   editor.selectToolByTag(401);
   editor.handleMouse(Mouse::press, {20, 20});
-  editor.handleMouse(Mouse::drag, {60, 60});
-  EXPECT_FALSE(editor.handleMouse(Mouse::release, {120, 60}));
+  const auto previewed = editor.handleMouse(Mouse::drag, {60, 60});
+  ASSERT_TRUE(previewed);
+  EXPECT_EQ(editor.handleMouse(Mouse::release, {120, 60}), previewed);
+  EXPECT_TRUE(editor.preview().pixels.isNull());
   EXPECT_EQ(editor.resultImage(), original);
   EXPECT_EQ(editor.undoDepth(), 0u);
   // A later press outside and a drag into the image do not revive that shape.
@@ -225,41 +242,144 @@ TEST(AnnotationEditorTallImage, StrokesAndMosaicChangeOnlyTheirAreaAndHistoryKee
     editor.handleMouse(Mouse::release, last);
     expected = renderShape(expected, AnnotationTool::brush, editor.color(), last, last, 1.0, 3.0);
     ASSERT_EQ(editor.resultImage(), expected) << stroke;
-    states.push_back(editor.resultImage());
+    states.push_back(editor.resultImage().copy());
   }
-  // Four older steps are kept as small regions; only the newest snapshot is whole.
-  EXPECT_LT(editor.historyBytes(), tall.sizeInBytes() + tall.sizeInBytes() / 10);
+  // Every step keeps only the places its stroke touched.
+  EXPECT_LT(editor.historyBytes(), tall.sizeInBytes() / 20);
   for (int i = 4; i >= 0; --i) {
     ASSERT_TRUE(editor.undoEdit());
     ASSERT_EQ(editor.resultImage(), states[size_t(i)]) << i;
   }
-  EXPECT_LT(editor.historyBytes(), tall.sizeInBytes() + tall.sizeInBytes() / 10);
+  EXPECT_LT(editor.historyBytes(), tall.sizeInBytes() / 20);
   for (int i = 1; i <= 5; ++i) {
     ASSERT_TRUE(editor.redoEdit());
     ASSERT_EQ(editor.resultImage(), states[size_t(i)]) << i;
   }
   // A mosaic drag gives the same pixels as pixelating a copy.
-  const QImage before = editor.resultImage();
+  const QImage before = editor.resultImage().copy();
   editor.setView(QSizeF(600, 6000), 1.0);
   editor.applyMosaic({300, 3000});
   EXPECT_EQ(editor.resultImage(), pixelateAt(before, 300, 3000));
 }
 
-TEST(ImageHistory, PopsExactlyWhatWasPushedAcrossSizesAndRepeats) {
-  const QImage a = filledImage(200, 100, Qt::red);
-  QImage b = a.copy();
-  b.setPixel(10, 20, qRgb(1, 2, 3));
-  QImage c = b.copy();
-  c.setPixel(50, 40, qRgb(4, 5, 6));
-  const QImage small = filledImage(20, 10, Qt::blue);
+// Every tool, undo and redo paint into the result's own pixels: after the one copy that the first
+// edit makes of a result shared with its caller, the image is never copied again.
+TEST(AnnotationEditorTallImage, NoToolUndoOrRedoCopiesTheImage) {
+  const QImage tall = filledImage(400, 70000, QColor(250, 250, 240));
+  AnnotationEditor editor;
+  editor.openResult(tall);
+  editor.setColor(QColor(0, 0, 255));
+  editor.setView(QSizeF(400, 70000), 1.0);
+  editor.applyMosaic({200, 69900});
+  const uchar* pixels = editor.resultImage().constBits();
+  ASSERT_NE(pixels, tall.constBits());
+  EXPECT_EQ(tall, filledImage(400, 70000, QColor(250, 250, 240)));  // the caller's image is untouched
+
+  // Far below row 65535, where 16-bit coordinates would have wrapped.
+  const double y = 1000;  // counted from the bottom: stored row 69000
+  QImage expected = editor.resultImage().copy();
+  for (AnnotationTool tool : {AnnotationTool::arrow, AnnotationTool::rect, AnnotationTool::ellipse,
+                              AnnotationTool::line, AnnotationTool::brush}) {
+    editor.selectToolByTag(400 + int(tool));
+    const QPointF from(20 + 45 * int(tool), y);
+    const QPointF to = from + QPointF(40, 30);
+    editor.handleMouse(Mouse::press, from);
+    editor.handleMouse(Mouse::drag, (from + to) / 2);
+    if (tool != AnnotationTool::brush) editor.handleMouse(Mouse::drag, to);
+    editor.handleMouse(Mouse::release, to);
+    if (tool == AnnotationTool::brush) {
+      expected = renderShape(expected, tool, editor.color(), from, (from + to) / 2, 1.0, 3.0);
+      expected = renderShape(expected, tool, editor.color(), (from + to) / 2, to, 1.0, 3.0);
+    } else {
+      expected = renderShape(expected, tool, editor.color(), from, to, 1.0, 3.0);
+    }
+    ASSERT_EQ(editor.resultImage(), expected) << int(tool);
+  }
+  editor.selectToolByTag(407);
+  editor.handleMouse(Mouse::press, {200, 2000});
+  expected = renderCounterBadge(expected, 1, {200, 2000}, 1.0);
+  editor.selectToolByTag(403);
+  ASSERT_TRUE(editor.placeText({40, 3000}, QString("far down")));
+  expected = renderTextLabel(expected, "far down", {40, 3000}, 1.0);
+  ASSERT_EQ(editor.resultImage(), expected);
+  EXPECT_TRUE(test::near(pixelUp(editor.resultImage(), 188, 2000), 242, 77, 51));
+
+  while (editor.undoEdit()) {
+  }
+  EXPECT_EQ(editor.undoDepth(), 0u);
+  while (editor.redoEdit()) {
+  }
+  EXPECT_EQ(editor.resultImage(), expected);
+  EXPECT_EQ(editor.resultImage().constBits(), pixels);
+  EXPECT_LT(editor.historyBytes(), 1024 * 1024);
+}
+
+// An image whose every pixel differs, so a pixel put back in the wrong place shows.
+QImage numberedImage(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 64 + y / 256));
+  }
+  return image;
+}
+
+TEST(ImageHistory, StepsBackAndForthExactlyThroughOverlapsLaterChangesAndAReplacement) {
+  QImage image = numberedImage(300, 200);
   ImageHistory history;
-  for (const QImage& image : {a, b, b, small, c, a}) history.push(image);
-  EXPECT_LT(history.bytesHeld(), 3 * a.sizeInBytes());
-  for (const QImage& image : {a, c, small, b, b, a}) EXPECT_EQ(history.pop(), image);
-  EXPECT_TRUE(history.empty());
-  EXPECT_TRUE(history.pop().isNull());
-  EXPECT_EQ(differingRect(a, c), QRect(10, 20, 41, 21));
-  EXPECT_TRUE(differingRect(a, a.copy()).isEmpty());
+  EXPECT_FALSE(history.undo(image));
+  EXPECT_FALSE(history.redo(image));
+  auto change = [&](const QRect& rect, QColor colour) {
+    history.aboutToChange(image, rect);
+    ImagePiece piece = pieceOf(image, rect);
+    piece.pixels.fill(colour);
+  };
+  const QImage s0 = image.copy();
+  history.checkpoint();
+  change(QRect(10, 10, 50, 50), Qt::red);
+  change(QRect(30, 30, 50, 50), Qt::green);   // over part of the first change
+  change(QRect(290, 190, 50, 50), Qt::blue);  // partly off the image
+  const QImage s1 = image.copy();
+  history.checkpoint();
+  change(QRect(100, 100, 20, 20), Qt::yellow);
+  const QImage s2 = image.copy();
+  // Each place is kept once, however often it changed.
+  EXPECT_EQ(history.bytesHeld(), qint64(2 * 50 * 50 - 30 * 30 + 10 * 10 + 20 * 20) * 4);
+
+  ASSERT_TRUE(history.undo(image));
+  EXPECT_EQ(image, s1);
+  ASSERT_TRUE(history.undo(image));
+  EXPECT_EQ(image, s0);
+  EXPECT_FALSE(history.undo(image));
+  ASSERT_TRUE(history.redo(image));
+  EXPECT_EQ(image, s1);
+
+  // A change made without a checkpoint after stepping back (a badge) goes with either step.
+  change(QRect(0, 0, 40, 40), Qt::black);
+  const QImage s1Changed = image.copy();
+  ASSERT_TRUE(history.redo(image));
+  EXPECT_EQ(image, s2);
+  ASSERT_TRUE(history.undo(image));
+  EXPECT_EQ(image, s1Changed);
+  ASSERT_TRUE(history.undo(image));
+  EXPECT_EQ(image, s0);
+
+  // A crop while both sides have steps: each side's newest step becomes its whole image.
+  ASSERT_TRUE(history.redo(image));
+  change(QRect(5, 150, 30, 30), Qt::cyan);
+  history.replaced(std::exchange(image, image.copy(QRect(0, 0, 120, 80))));
+  const QImage cropped = image.copy();
+  ASSERT_TRUE(history.redo(image));
+  EXPECT_EQ(image, s2);
+  ASSERT_TRUE(history.undo(image));
+  EXPECT_EQ(image, cropped);
+  ASSERT_TRUE(history.undo(image));
+  EXPECT_EQ(image, s0);
+  ASSERT_TRUE(history.redo(image));
+  EXPECT_EQ(image, cropped);
+  // A new checkpoint forgets the steps forward.
+  history.checkpoint();
+  EXPECT_EQ(history.redoDepth(), 0u);
+  EXPECT_FALSE(history.redo(image));
 }
 
 TEST(LineWidthMenu, TitlesTagsAndLabel) {

@@ -6,10 +6,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 #include <QWindow>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -23,11 +28,13 @@
 #include "editor/result_image_view.h"
 #include "editor/result_window.h"
 #include "pixel_checks.h"
+#include "support/x_clipboard_reader.h"
 #include "support/xvfb_qt_test.h"
 
 // Xlib's macros (None, Bool, Status) clash with Qt and GoogleTest: included last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -81,6 +88,19 @@ class EditorX11Test : public rollagram::testing::XvfbQtTest {
     if (data != nullptr) XFree(data);
     if (type != wanted) return std::nullopt;
     return bytes;
+  }
+
+  // What the X server shows in `rect` (screen pixels), as any screenshot program would read it.
+  QImage screenPixels(const QRect& rect) {
+    XImage* shot = XGetImage(reader_, DefaultRootWindow(reader_), rect.x(), rect.y(), unsigned(rect.width()),
+                             unsigned(rect.height()), AllPlanes, ZPixmap);
+    if (shot == nullptr) return {};
+    QImage image(rect.size(), QImage::Format_RGB32);
+    for (int y = 0; y < rect.height(); ++y) {
+      for (int x = 0; x < rect.width(); ++x) image.setPixel(x, y, QRgb(XGetPixel(shot, x, y)) | 0xff000000u);
+    }
+    XDestroyImage(shot);
+    return image;
   }
 
   // Shows the window and waits until it is on screen with keyboard focus, so X input reaches it.
@@ -299,6 +319,146 @@ TEST_F(EditorX11Test, SaveWritesTheEditedImageFlattenedOnWhite) {
     for (int x = 0; x < imageWidth; ++x) ASSERT_EQ(qAlpha(written.pixel(x, y)), 255) << x << "," << y;
   }
   EXPECT_EQ(written, flattenOnWhite(edited).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+// Every row its own colour (red and green count the row), and a noisy band that makes the PNG
+// larger than one X request may carry (16 MB), so the clipboard has to hand it over in pieces.
+QImage tallResult(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  quint32 seed = 7;
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      row[x] = x < 96 ? (seed >> 8) | 0xff000000u : qRgb(y & 255, (y >> 8) & 255, 60 + x % 128);
+    }
+  }
+  return image;
+}
+
+// A result taller than 65 535 rows at 100 %: scrolled to its middle and to its end the window shows
+// exactly those rows; a rectangle dragged there lands there, also on screen, and undo takes it
+// away; Copy hands the whole PNG to another X program; drag-out and Save write every row.
+TEST_F(EditorX11Test, ATallResultIsShownEditedCopiedAndSavedWhole) {
+  constexpr int width = 300;
+  constexpr int height = 70000;
+  const QImage original = tallResult(width, height);
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  AnnotationEditor editor;
+  ResultWindow window(editor, original, QRectF(0, 0, 1200, 800));
+  window.savePrompt = [&] { return std::optional(std::pair{folder.filePath("tall.png"), core::ImageFormat::png}); };
+  std::vector<QString> problems;
+  window.reportProblem = [&](const QString& message, const QString& reason) { problems.push_back(reason); };
+  showOnScreen(window);
+  ASSERT_EQ(window.zoomLabelText(), "100%");
+  ResultImageView* view = window.imageView();
+  ASSERT_EQ(view->height(), height);
+  QWidget* viewport = window.scrollArea()->viewport();
+  QScrollBar* scroll = window.scrollArea()->verticalScrollBar();
+
+  // The viewport's pixels against the image rows it should show at the scroll position.
+  auto checkShown = [&](const char* where) {
+    settle();
+    const QRect onScreen(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const QImage shown = screenPixels(onScreen);
+    ASSERT_FALSE(shown.isNull()) << where;
+    const QPoint imageAt = view->mapTo(viewport, QPoint(0, 0));
+    int checked = 0;
+    for (int y = 0; y < shown.height(); y += 7) {
+      const int row = y - imageAt.y();
+      if (row < 0 || row >= height) continue;
+      for (int x : {40, 150, 290}) {
+        ASSERT_EQ(shown.pixel(imageAt.x() + x, y), editor.resultImage().pixel(x, row))
+            << where << ": screen row " << y << " should be image row " << row << ", column " << x;
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, 50) << where;
+  };
+  scroll->setValue(40000);
+  checkShown("row 40000");
+  scroll->setValue(scroll->maximum());
+  checkShown("the end");
+
+  // A rectangle over the last rows, dragged with the mouse on the scrolled view.
+  clickOn(toolButton(window, "Rectangle"));
+  ASSERT_TRUE(waitFor([&] { return editor.tool() == AnnotationTool::rect; }));
+  const QPoint from(60, height - 300);
+  const QPoint to(240, height - 100);
+  ASSERT_TRUE(view->visibleRegion().boundingRect().contains(QRect(from, to)));
+  dragOn(view, from, to);
+  ASSERT_TRUE(waitFor([&] { return editor.undoDepth() == 1; }));
+  EXPECT_TRUE(test::near(editor.resultImage().pixel(150, height - 300), 255, 59, 48));
+  EXPECT_EQ(editor.resultImage(),
+            renderShape(original, AnnotationTool::rect, QColor(255, 59, 48), QPointF(from.x(), height - from.y()),
+                        QPointF(to.x(), height - to.y()), 1.0, 3.0));
+  checkShown("the rectangle");
+  pressUndoKeys(false);
+  ASSERT_TRUE(waitFor([&] { return editor.undoDepth() == 0; }));
+  EXPECT_EQ(editor.resultImage(), original);
+  checkShown("after undo");
+
+  // The image sits in the middle of the window, and the crop overlay over the whole tall document
+  // dims the border it would cut also far down (20 points in from the document's sides, here
+  // beside the narrow image), leaving the image inside as it is.
+  EXPECT_NEAR(view->mapTo(viewport, view->rect().center()).x(), viewport->width() / 2, 1);
+  window.beginCrop();
+  ASSERT_NE(window.cropOverlay(), nullptr);
+  scroll->setValue(50000);
+  settle();
+  {
+    const QImage shown = screenPixels(QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()));
+    const int y = viewport->height() / 2;
+    const QPoint image = view->mapFrom(viewport, QPoint(0, y));
+    const int imageX = -image.x();
+    EXPECT_EQ(shown.pixel(imageX + 150, y), original.pixel(150, image.y()));
+    const QRgb background = shown.pixel(imageX + width + 50, y);
+    const QRgb dimmed = shown.pixel(5, y);
+    EXPECT_NEAR(qGreen(dimmed), qGreen(background) / 2, 2)
+        << test::describe(dimmed) << " beside " << test::describe(background);
+  }
+  window.cancelCrop();
+  scroll->setValue(scroll->maximum());
+
+  // Another X program pastes the PNG: it arrives in pieces (INCR) and is the image, every row.
+  QPushButton* copy = nullptr;
+  QPushButton* save = nullptr;
+  for (QPushButton* button : window.findChildren<QPushButton*>()) {
+    if (button->text() == core::L("toolbar.copy")) copy = button;
+    if (button->text() == core::L("result.save")) save = button;
+  }
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(save, nullptr);
+  clickOn(copy);
+  // The reader is another X client on its own thread: this one keeps answering it.
+  std::optional<QByteArray> pasted;
+  bool inPieces = false;
+  std::atomic<bool> done = false;
+  std::thread paste([&] {
+    support::XClipboardReader reader(server_.display());
+    pasted = reader.read("image/png", 60000);
+    inPieces = reader.lastReadWasIncremental();
+    done = true;
+  });
+  waitFor([&] { return done.load(); }, 70000);
+  paste.join();
+  ASSERT_TRUE(pasted.has_value());
+  EXPECT_TRUE(inPieces) << pasted->size() << " bytes";
+  const QImage decoded = QImage::fromData(*pasted, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  EXPECT_TRUE(decoded == original);
+
+  // Dragged out, the temporary PNG file is the whole image too.
+  const auto dragged = window.dragOutData();
+  ASSERT_NE(dragged, nullptr);
+  ASSERT_TRUE(dragged->hasUrls());
+  EXPECT_TRUE(QImage(dragged->urls().first().toLocalFile()).convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+              original);
+
+  clickOn(save);
+  ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }, 30000));
+  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(QImage(folder.filePath("tall.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied) == original);
 }
 
 }  // namespace

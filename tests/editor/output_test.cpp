@@ -20,6 +20,7 @@
 
 #include "core/log.h"
 #include "pixel_checks.h"
+#include "support/pdf_readers.h"
 
 namespace rollagram::editor {
 namespace {
@@ -55,6 +56,29 @@ TEST(FlattenOnWhite, TransparencyBecomesWhiteAndAlphaIsGone) {
   EXPECT_TRUE(near(flat.pixel(30, 20), 255, 127, 127, 1)) << describe(flat.pixel(30, 20));
   EXPECT_EQ(flat.pixel(7, 9), qRgb(42, 72, 100));
   EXPECT_TRUE(flattenOnWhite(QImage()).isNull());
+}
+
+TEST(FlattenOnWhite, AnOpaqueImageIsItsOwnPixelsNotACopyAndOutlivesIt) {
+  QImage flat;
+  const uchar* pixels = nullptr;
+  {
+    QImage opaque(30, 20, QImage::Format_ARGB32_Premultiplied);
+    opaque.fill(QColor(10, 20, 30));
+    opaque.setPixel(3, 4, qRgb(200, 100, 0));
+    flat = flattenOnWhite(opaque);
+    pixels = opaque.constBits();
+  }
+  EXPECT_EQ(flat.constBits(), pixels);
+  EXPECT_EQ(flat.format(), QImage::Format_RGB32);
+  EXPECT_EQ(flat.pixel(3, 4), qRgb(200, 100, 0));
+  EXPECT_EQ(flat.pixel(29, 19), qRgb(10, 20, 30));
+  // One transparent pixel anywhere and it is a flattened copy.
+  QImage almost(30, 20, QImage::Format_ARGB32_Premultiplied);
+  almost.fill(QColor(10, 20, 30));
+  almost.setPixel(29, 19, qRgba(0, 0, 0, 0));
+  const QImage copy = flattenOnWhite(almost);
+  EXPECT_NE(copy.constBits(), almost.constBits());
+  EXPECT_EQ(copy.pixel(29, 19), qRgb(255, 255, 255));
 }
 
 TEST(Encoders, PngKeepsExactColoursWithTransparentPixelsWhite) {
@@ -119,6 +143,91 @@ TEST(Encoders, PdfHasOnePageOfThePixelSizeWithTheImageStoredLosslessly) {
   EXPECT_EQ(at(39, 0), qRgb(255, 255, 255));
   EXPECT_TRUE(near(at(30, 20), 255, 127, 127, 1)) << describe(at(30, 20));
   EXPECT_TRUE(pdfData(QImage()).isEmpty());
+}
+
+// Every row a different colour, so a row lost, repeated or moved shows; half-transparent rows
+// near the top and the bottom must come out flattened on white. (Rows are one colour across:
+// poppler smooths between columns even at one pixel per point.)
+QImage rowCodedImage(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) row[x] = qRgb(y & 255, (y >> 8) & 255, 90);
+  }
+  for (int y : {5, height - 3}) {
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgba(64, 0, 0, 128));
+  }
+  return image;
+}
+
+// Where two images first differ, for a failure message.
+std::string firstDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) {
+    return core::format("sizes %dx%d and %dx%d", a.width(), a.height(), b.width(), b.height());
+  }
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) != b.pixel(x, y)) {
+        return core::format("(%d, %d): ", x, y) + describe(a.pixel(x, y)) + " and " + describe(b.pixel(x, y));
+      }
+    }
+  }
+  return "none";
+}
+
+// A page taller than 200 inches is beyond what readers take (MuPDF refuses a picture of more than
+// 65 536 rows), so a tall image goes on pages of 14 400 points: both readers open every page and,
+// one under another, the pages are the image, every row once. MuPDF draws the pixels exactly;
+// poppler draws every picture (also a page of one picture of the pixel size) a fraction of a row
+// lower and blends neighbouring rows, so each of its rows must lie between two neighbours.
+TEST(Encoders, PdfOfATallImageIsPagesThatReadersOpenHoldingEveryRowOnce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QImage image = rowCodedImage(40, 30000);
+  const QString pdf = dir.filePath("tall.pdf");
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pdfData(image));
+  file.close();
+
+  const auto sizes = support::pdfPageSizes(pdf);
+  ASSERT_TRUE(sizes.has_value()) << "pdfinfo cannot read the file";
+  EXPECT_EQ(*sizes, (std::vector<QSizeF>{{40, 14400}, {40, 14400}, {40, 1200}}));
+  const QImage expected = flattenOnWhite(image).convertToFormat(QImage::Format_RGB32);
+  for (auto reader : {support::PdfReader::mupdf, support::PdfReader::poppler}) {
+    const char* name = support::pdfReaderName(reader);
+    QString error;
+    const auto pages = support::renderPdfPages(reader, pdf, &error);
+    ASSERT_TRUE(pages.has_value()) << name << ": " << error.toStdString();
+    ASSERT_EQ(pages->size(), 3u) << name;
+    const QImage stacked = support::stackedPages(*pages);
+    ASSERT_EQ(stacked.size(), expected.size()) << name;
+    if (reader == support::PdfReader::mupdf) {
+      EXPECT_TRUE(stacked == expected) << name << ": " << firstDifference(stacked, expected);
+      continue;
+    }
+    // Each of poppler's rows lies between the image's row there and the one above.
+    int misplaced = 0;
+    for (int y = 0; y < stacked.height(); ++y) {
+      const QRgb shown = stacked.pixel(20, y);
+      const QRgb here = expected.pixel(20, y);
+      const QRgb above = expected.pixel(20, std::max(0, y - 1));
+      auto between = [](int v, int a, int b) { return v >= std::min(a, b) && v <= std::max(a, b); };
+      if (!between(qRed(shown), qRed(here), qRed(above)) || !between(qGreen(shown), qGreen(here), qGreen(above)) ||
+          !between(qBlue(shown), qBlue(here), qBlue(above))) {
+        ++misplaced;
+      }
+    }
+    EXPECT_EQ(misplaced, 0) << name;
+  }
+
+  // An image wider than a page may be is scaled to the page's width, on one page while it fits.
+  const QString wide = dir.filePath("wide.pdf");
+  QFile wideFile(wide);
+  ASSERT_TRUE(wideFile.open(QIODevice::WriteOnly));
+  wideFile.write(pdfData(test::filledImage(28800, 20)));
+  wideFile.close();
+  EXPECT_EQ(support::pdfPageSizes(wide), (std::vector<QSizeF>{{14400, 10}}));
 }
 
 TEST(ProposedFileName, RollagramAndTheUnixSeconds) {
@@ -251,6 +360,33 @@ TEST_F(WriteImageFile, FullDiskLeavesNoPartialFileAndKeepsTheOldOne) {
   // No temporary leftovers beside them.
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.png"});
   EXPECT_TRUE(log.containsPrefix("[rollagram] save error: "));
+}
+
+TEST_F(WriteImageFile, JpegRefusesASideLongerThanItsLimitWithOneLineThatSaysWhatToDo) {
+  const struct {
+    QSize size;
+    bool written;
+  } cases[] = {{{70000, 1}, false}, {{1, 70000}, false}, {{65500, 2}, true}, {{2, 65500}, true}};
+  for (const auto& c : cases) {
+    const QString file = path(QStringLiteral("%1x%2.jpg").arg(c.size.width()).arg(c.size.height()));
+    QString problem;
+    log.clear();
+    EXPECT_EQ(writeImageFile(test::filledImage(c.size.width(), c.size.height()), file, ImageFormat::jpeg, &problem),
+              c.written);
+    EXPECT_EQ(QFile::exists(file), c.written);
+    if (c.written) {
+      EXPECT_EQ(QImageReader(file).size(), c.size);
+      continue;
+    }
+    const QString expected = QStringLiteral(
+                                 "JPEG holds at most 65 500 pixels on a side and this image is %1 × %2: save it as "
+                                 "PNG or PDF.")
+                                 .arg(c.size.width())
+                                 .arg(c.size.height());
+    EXPECT_EQ(problem, expected);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"[rollagram] save error: " + expected.toStdString()});
+    EXPECT_TRUE(jpegData(test::filledImage(c.size.width(), c.size.height()), jpegQuality).isEmpty());
+  }
 }
 
 TEST(DragOut, CarriesPngDataAndATemporaryPngFile) {

@@ -31,6 +31,29 @@ TEST(PinGeometry, WheelZoomKeepsThePointUnderThePointer) {
   EXPECT_DOUBLE_EQ(pinZoomAboutPointer(0.105, -1, pointer, origin, QSize(200, 100)).scale, 0.1);
 }
 
+TEST(PinGeometry, ALongImageIsPinnedNoLongerThanAWindowMayBe) {
+  const struct {
+    QSize image;
+    double initial;
+    double min;
+    double max;
+  } cases[] = {
+      {{200, 100}, 1.0, 0.1, 8.0},
+      {{1920, 5000}, 1.0, 0.1, 8192.0 / 5000},
+      {{1920, 120000}, 8192.0 / 120000, 8192.0 / 120000, 8192.0 / 120000},
+      {{100000, 10}, 8192.0 / 100000, 8192.0 / 100000, 8192.0 / 100000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(initialPinScale(c.image), c.initial) << c.image.height();
+    EXPECT_DOUBLE_EQ(pinScaleRange(c.image).min, c.min) << c.image.height();
+    EXPECT_DOUBLE_EQ(pinScaleRange(c.image).max, c.max) << c.image.height();
+  }
+  // Zooming in stops where the window would grow too long.
+  const PinZoom in = pinZoomAboutPointer(1.6, 1, QPointF(10, 10), QPointF(0, 0), QSize(1920, 5000));
+  EXPECT_DOUBLE_EQ(in.scale, 8192.0 / 5000);
+  EXPECT_NEAR(in.frame.height(), 8192, 1e-9);
+}
+
 TEST(QuickAccessPanel, ThumbnailAndPanelSizes) {
   const QuickAccessLayout large = quickAccessLayout(QSize(3000, 2000));
   EXPECT_EQ(large.panelSize, QSizeF(316, 252));

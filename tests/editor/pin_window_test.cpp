@@ -40,6 +40,19 @@ TEST_F(PinWindowTest, OpensCentredAtPixelSizeAndZoomsAboutThePointer) {
   EXPECT_DOUBLE_EQ(pin->opacity(), 0.15);
 }
 
+TEST_F(PinWindowTest, ALongResultOpensScaledToTheLongestWindowAPinMayHave) {
+  const QImage tall = test::filledImage(400, 120000, QColor(0, 90, 200));
+  PinWindow* pin = PinWindow::pinImage(tall, QRectF(0, 0, 1000, 800));
+  ASSERT_NE(pin, nullptr);
+  EXPECT_EQ(pin->size(), QSize(27, 8192));
+  EXPECT_DOUBLE_EQ(pin->scale(), 8192.0 / 120000);
+  EXPECT_NEAR(QRectF(pin->geometry()).center().x(), 500, 1);
+  EXPECT_NEAR(QRectF(pin->geometry()).center().y(), 400, 1);
+  // It shows the image, not a part of it.
+  const QImage shown = pin->grab().toImage();
+  EXPECT_TRUE(test::near(shown.pixel(13, 8000), 0, 90, 200)) << test::describe(shown.pixel(13, 8000));
+}
+
 TEST_F(PinWindowTest, EscapeClosesOnePinAndCloseAllClosesEvery) {
   PinWindow* first = PinWindow::pinImage(test::filledImage(50, 50), QRectF(0, 0, 800, 600));
   PinWindow::pinImage(test::filledImage(60, 50), QRectF(0, 0, 800, 600));

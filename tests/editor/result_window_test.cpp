@@ -168,18 +168,37 @@ TEST(ResultWindow, CropOverlayOnASmallImageKeepsItWholeAndEscapeCancels) {
   EXPECT_EQ(window.cropOverlay(), nullptr);
 }
 
-TEST(ResultWindow, SaveWritesTheFileAndClosesOnlyWhenWritten) {
+TEST(ResultWindow, SaveWritesTheFileAndClosesOnlyWhenWrittenAndSaysWhyNot) {
   QTemporaryDir dir;
   AnnotationEditor editor;
   ResultWindow window(editor, filledImage(30, 20), QRectF(0, 0, 1200, 800));
+  std::vector<std::pair<QString, QString>> problems;
+  window.reportProblem = [&](const QString& message, const QString& reason) { problems.emplace_back(message, reason); };
   window.show();
-  window.savePrompt = [&] { return std::optional(std::pair{dir.filePath("no-folder/x.png"), core::ImageFormat::png}); };
+  const QString unwritable = dir.filePath("no-folder/x.png");
+  window.savePrompt = [&] { return std::optional(std::pair{unwritable, core::ImageFormat::png}); };
   window.saveResult();
   EXPECT_TRUE(window.isVisible());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].first, "The screenshot was not saved");
+  EXPECT_TRUE(problems[0].second.startsWith(unwritable + ": ")) << problems[0].second.toStdString();
   window.savePrompt = [&] { return std::optional(std::pair{dir.filePath("shot.jpg"), core::ImageFormat::jpeg}); };
   window.saveResult();
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(QImage(dir.filePath("shot.jpg")).size(), QSize(30, 20));
+  EXPECT_EQ(problems.size(), 1u);
+
+  // Too long for JPEG: the window stays with the result and says what to do instead.
+  ResultWindow tall(editor, filledImage(2, 70000), QRectF(0, 0, 1200, 800));
+  tall.reportProblem = window.reportProblem;
+  tall.show();
+  tall.savePrompt = [&] { return std::optional(std::pair{dir.filePath("tall.jpg"), core::ImageFormat::jpeg}); };
+  tall.saveResult();
+  EXPECT_TRUE(tall.isVisible());
+  EXPECT_FALSE(QFile::exists(dir.filePath("tall.jpg")));
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[1].second,
+            "JPEG holds at most 65 500 pixels on a side and this image is 2 × 70000: save it as PNG or PDF.");
 }
 
 TEST(ResultWindow, LineWidthMenuOpensAtThePointerWithTheCurrentWidthChecked) {

@@ -26,6 +26,7 @@ bool XClipboardReader::hasOwner() {
 }
 
 std::optional<QByteArray> XClipboardReader::read(const char* target, int timeoutMs) {
+  incremental_ = false;
   if (display_ == nullptr) return std::nullopt;
   const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
   const Atom wanted = XInternAtom(display_, target, False);
@@ -76,6 +77,7 @@ std::optional<QByteArray> XClipboardReader::read(const char* target, int timeout
   if (!first) return std::nullopt;
   if (type == wanted) return first;
   if (type != incr) return std::nullopt;
+  incremental_ = true;
 
   QByteArray whole;
   while (true) {

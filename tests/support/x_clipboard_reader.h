@@ -23,10 +23,13 @@ class XClipboardReader {
   // The data of `target` ("image/png", "text/plain"), or nothing when the owner refuses or does not
   // answer within `timeoutMs`.
   std::optional<QByteArray> read(const char* target, int timeoutMs = 10000);
+  // Whether the last answer came in pieces.
+  bool lastReadWasIncremental() const { return incremental_; }
 
  private:
   _XDisplay* display_ = nullptr;
   unsigned long window_ = 0;
+  bool incremental_ = false;
 };
 
 }  // namespace rollagram::support
