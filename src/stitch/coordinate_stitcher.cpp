@@ -42,6 +42,15 @@ StitchResult CoordinateStitcher::stitch(const std::vector<CapturedFrame>& frames
   StitchResult result;
   result.inputFrameCount = int(frames.size());
   if (frames.empty()) return result;
+  if (std::any_of(frames.begin(), frames.end(), [](const CapturedFrame& f) { return f.image.isNull(); })) {
+    // A frame without pixels (a failed grab or an unreadable file) shows nothing to join.
+    std::vector<CapturedFrame> withPixels;
+    for (const CapturedFrame& frame : frames)
+      if (!frame.image.isNull()) withPixels.push_back(frame);
+    result = stitch(withPixels, premeasured, scale, maxThreads);
+    result.inputFrameCount = int(frames.size());
+    return result;
+  }
   if (frames.size() == 1) {
     result.image = frames.front().image;
     return result;

@@ -124,7 +124,8 @@ std::vector<int> coarseCandidates(SadKernel kernel, const cv::Mat& earlierGray, 
   }
   std::sort(minima.begin(), minima.end());
   std::vector<int> picked;
-  for (const auto& [norm, offset] : minima) {
+  for (const auto& minimum : minima) {
+    const int offset = minimum.second;
     if (std::none_of(picked.begin(), picked.end(), [&](int p) { return std::abs(p - offset) < 12; }))
       picked.push_back(offset);
     if (int(picked.size()) == kCoarseCandidates) break;

@@ -233,7 +233,9 @@ ExactVerdict judgeIdenticalRows(const RowEvidence& evidence, int maxOffset, int 
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   std::vector<ExactScore> scores;
   int bestEvidence = 0;
-  for (const auto& [offset, votes] : candidates) {
+  for (const auto& candidate : candidates) {
+    const int offset = candidate.first;
+    const float votes = candidate.second;
     if (std::any_of(scores.begin(), scores.end(), [&](const ExactScore& e) { return e.offset == offset; })) continue;
     // Every row found once votes for its offset: an offset with fewer votes than half the best
     // evidence so far cannot come close to it.

@@ -95,6 +95,22 @@ TEST(CoordinateStitcherTest, DocumentRowsComeBackExactly) {
   }
 }
 
+// A frame without pixels (a grab that failed) between two others is passed over; the others still
+// join exactly.
+TEST(CoordinateStitcherTest, AFrameWithoutPixelsIsPassedOver) {
+  const QImage& tall = document().content();
+  const std::vector<int> offsets{0, 250, 520};
+  std::vector<CapturedFrame> frames = cut(tall, 480, offsets);
+  for (std::size_t hole : {std::size_t(0), std::size_t(1)}) {
+    std::vector<CapturedFrame> withHole = frames;
+    withHole.insert(withHole.begin() + std::ptrdiff_t(hole + 1), frameAt(QImage(), 400, 5));
+    Log::Capture quiet;
+    const StitchResult result = CoordinateStitcher().stitch(withHole, {}, 2.0);
+    EXPECT_TRUE(support::rowsIdentical(result.image, span(tall, 480, offsets))) << "hole after frame " << hole;
+    EXPECT_EQ(result.inputFrameCount, 4);
+  }
+}
+
 // The issue that started it: a terminal printing `seq 1 400`, two frames 300 rows apart, gave
 // back the first frame alone.
 TEST(CoordinateStitcherTest, SparseTextJoinsToItsFullHeight) {
