@@ -16,18 +16,24 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/log.h"
 #include "editor/annotation_editor.h"
 #include "editor/output.h"
 #include "editor/pin_window.h"
 #include "editor/result_image_view.h"
 #include "editor/result_window.h"
 #include "history/capture_history.h"
+#include "stitch/coordinate_stitcher.h"
+#include "stitch/pair_measurement.h"
 #include "support/document_fixture.h"
 
 namespace {
@@ -47,6 +53,11 @@ const QImage& tallResult() {
     support::DocumentOptions options;
     options.widthPoints = kWidth;
     options.minHeightPoints = 12000;
+    // Tables and blank stretches shorter than the overlaps auto-scroll leaves: every join proven.
+    options.minTableRows = 3;
+    options.maxTableRows = 5;
+    options.minBlankPoints = 40;
+    options.maxBlankPoints = 100;
     const support::Document doc = support::Document::render(options);
     const QImage page = doc.content().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage tall(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
@@ -120,6 +131,38 @@ void dragRectangle(ResultWindow& window, AnnotationEditor& editor, int row) {
   send(view, QEvent::MouseButtonRelease, from + QPointF(600, 200), Qt::NoButton);
   paint(window);
 }
+
+// The capture itself: 1920 × 1080 frames of the tall result at uneven steps of about half a frame
+// (what auto-scroll takes), stitched, once with the joins the capture measured as it went (the
+// premeasured table) and once measuring every join here. The result must be the tall image.
+void BM_StitchTallCapture(benchmark::State& state) {
+  const bool premeasured = state.range(0) != 0;
+  const QImage& tall = tallResult();
+  std::vector<stitch::CapturedFrame> frames;
+  stitch::DeltaCache table;
+  const int steps[] = {540, 610, 480, 570, 520, 600, 500};
+  for (int top = 0, k = 0;; ++k) {
+    stitch::CapturedFrame frame;
+    frame.image = tall.copy(0, top, kWidth, 1080);
+    frame.timestamp = 100.0 + k;
+    frames.push_back(frame);
+    if (premeasured && k > 0) {
+      const stitch::PairMeasurement m = stitch::measureImagePair(frames[size_t(k) - 1].image, frame.image, 0, false);
+      table[frame.timestamp] = {double(m.offset), m.confidence, frames[size_t(k) - 1].timestamp, m.verified()};
+    }
+    if (top + 1080 == kHeight) break;
+    top = std::min(top + steps[k % 7], kHeight - 1080);
+  }
+  core::Log::Capture quiet;
+  for (auto _ : state) {
+    MemoryScope memory;
+    const stitch::StitchResult result = stitch::CoordinateStitcher().stitch(frames, table, 1.0);
+    memory.report(state);
+    if (result.image != tall) state.SkipWithError("not the tall image");
+    state.counters["frames"] = double(frames.size());
+  }
+}
+BENCHMARK(BM_StitchTallCapture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_OpenInResultWindow(benchmark::State& state) {
   tallResult();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 
 namespace rollagram::core {
@@ -7,5 +8,10 @@ namespace rollagram::core {
 // Bytes of memory the system could give this process now without swapping (MemAvailable), or 0
 // when that cannot be read.
 std::int64_t availableMemoryBytes();
+
+// An image of `width` × `height` in `format` whose pixels are mapped straight from the system,
+// asking for large pages: a canvas of a gigabyte is faulted in in 2 MB steps rather than 4 KB
+// ones (over a second less on a virtual machine). Null when the memory cannot be had.
+QImage largeImage(int width, int height, QImage::Format format);
 
 }  // namespace rollagram::core

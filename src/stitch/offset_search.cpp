@@ -17,6 +17,7 @@ namespace {
 using thresholds::kAgreementRows;
 using thresholds::kMaxSadRivalShare;
 using thresholds::kMinOverlapRows;
+using thresholds::kMinSadOverlapDivisor;
 using thresholds::kRivalDistance;
 
 constexpr int kLocalRadius = 30;
@@ -196,7 +197,9 @@ SadSearchResult searchBySad(const cv::Mat& earlierGray, const cv::Mat& laterGray
     return result;
   const Content content =
       makeContent(earlierGray, laterGray, regions.top, regions.rows - regions.bottom, regions.movingColumns);
-  const int maxOffset = content.rows - kMinOverlapRows;
+  // Differences say something only over enough rows: a few rows that match about as well anywhere
+  // would make any offset look distinct.
+  const int maxOffset = content.rows - std::max(kMinOverlapRows, content.rows / kMinSadOverlapDivisor);
   if (content.empty() || maxOffset < 1) return result;
   result.searched = true;
 

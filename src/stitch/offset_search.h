@@ -28,7 +28,7 @@ struct SadSearchResult {
   bool operator==(const SadSearchResult&) const = default;
 };
 
-// Searches every offset from 1 to the content rows less thresholds::kMinOverlapRows with the
+// Searches every offset from 1 up to where an eighth of the content rows still overlap, with the
 // static parts left out: around `prediction` (rows; ≤ 0 when unknown) at full size, the rest by a
 // pass over quarter-size frames refined at full size. Safe to call from any number of threads.
 SadSearchResult searchBySad(const cv::Mat& earlierGray, const cv::Mat& laterGray, const StaticRegions& regions,

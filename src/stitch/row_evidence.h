@@ -45,8 +45,10 @@ class RowEvidence {
   RowEvidence& operator=(const RowEvidence&) = delete;
 
   // Offsets in [−maxOffset, maxOffset] (0 excluded) that the later frame's segment rows put forward
-  // by occurring in the earlier frame, most votes first.
-  std::vector<int> candidates(int maxOffset) const;
+  // by occurring in the earlier frame, with their votes, most votes first. A segment row found k
+  // times gives each of its offsets 1/k: an offset has at least as many votes as rows found once
+  // that agree at it.
+  std::vector<std::pair<int, float>> candidates(int maxOffset) const;
   // With `excuseEdges`, segment rows that disagree near the top and bottom of the content rows do
   // not count (see thresholds::kEdgeDivisor).
   ExactScore score(int offset, bool excuseEdges = true) const;
@@ -55,13 +57,20 @@ class RowEvidence {
 
  private:
   class Index;
-  bool background(std::size_t i, bool earlier) const;
+  static constexpr std::uint8_t kBackground = 1;
+  static constexpr std::uint8_t kUnique = 2;
 
   const RowSignatures& earlier_;
   const RowSignatures& later_;
   std::unique_ptr<Index> index_;
-  std::vector<int> earlierCounts_;  // per segment row: how often the earlier frame shows it
-  std::vector<int> laterCounts_;    // the same for the later frame's segment rows (0: not at all)
+  // Per segment row of each frame: background (found more than kMaxRepeats times in the earlier
+  // frame), and for the later frame also found there just once.
+  std::vector<std::uint8_t> earlierInfo_;
+  std::vector<std::uint8_t> laterInfo_;
+  std::vector<int> laterCounts_;  // how often the earlier frame shows each later segment row
+  std::vector<std::int32_t> laterSlots_;
+  std::vector<int> laterRowShown_;   // per later row: segment rows that are not background
+  std::vector<int> laterRowUnique_;  // per later row: segment rows found once in the earlier frame
 };
 
 ExactVerdict judgeIdenticalRows(const RowEvidence& evidence, int maxOffset, int prediction);

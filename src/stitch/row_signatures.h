@@ -8,7 +8,8 @@
 
 namespace rollagram::stitch {
 
-// The moving columns of a capture cut into segments of at most thresholds::kSegmentWidth pixels.
+// The moving columns of a capture cut into segments of thresholds::kSegmentWidth pixels (the last of
+// a run up to a quarter wider, or narrower).
 ColumnRuns segmentsOf(const StaticRegions& regions);
 
 // One 32-bit hash per content row and segment of a frame: two frames show the same pixels in a

@@ -1,11 +1,12 @@
 #include "stitch/static_regions.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <opencv2/core.hpp>
 
-#include "stitch/parallel_for.h"
 #include "stitch/thresholds.h"
 
 namespace rollagram::stitch {
@@ -19,6 +20,27 @@ using thresholds::kIndicatorMinBand;
 using thresholds::kMinStaticColumnRun;
 
 const std::uint32_t* pixels(const cv::Mat& frame, int row) { return frame.ptr<std::uint32_t>(row); }
+
+// counts[i] += (a[i] != b[i]) for i < n: the kernel of every comparison here, eight pixels a step.
+__attribute__((target("avx2"))) void countDifferencesAvx2(const std::uint32_t* a, const std::uint32_t* b, int n,
+                                                          std::uint32_t* counts) {
+  const __m256i ones = _mm256_set1_epi32(-1);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i equal = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)));
+    auto* c = reinterpret_cast<__m256i*>(counts + i);
+    // Differing lanes are −1 after the xor: subtracting adds one.
+    _mm256_storeu_si256(c, _mm256_sub_epi32(_mm256_loadu_si256(c), _mm256_xor_si256(equal, ones)));
+  }
+  for (; i < n; ++i) counts[i] += a[i] != b[i];
+}
+
+void countDifferences(const std::uint32_t* a, const std::uint32_t* b, int n, std::uint32_t* counts) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return countDifferencesAvx2(a, b, n, counts);
+  for (int i = 0; i < n; ++i) counts[i] += a[i] != b[i];
+}
 
 bool sameSizes(const std::vector<cv::Mat>& frames) {
   if (frames.size() < 2 || frames.front().empty() || frames.front().type() != CV_8UC4) return false;
@@ -34,27 +56,29 @@ ColumnRuns findIndicators(const std::vector<cv::Mat>& frames) {
   const int cols = frames.front().cols;
   const int band = std::min({std::max(kIndicatorMinBand, cols / kIndicatorBandDivisor), kIndicatorMaxBand, cols / 4});
   if (band < 1 || rows < 2) return {};
-  // Column index → position in the per-column arrays: left band first, then right band.
-  std::vector<int> columns;
-  for (int x = 0; x < band; ++x) columns.push_back(x);
-  for (int x = cols - band; x < cols; ++x) columns.push_back(x);
-  const std::size_t n = columns.size();
-  std::vector<int> maxTransitions(n, 0);
-  std::vector<char> changed(n, 0);
-  std::vector<int> transitions(n);
-  for (const cv::Mat& frame : frames) {
-    std::fill(transitions.begin(), transitions.end(), 0);
-    for (int r = 0; r + 1 < rows; ++r) {
-      const std::uint32_t* a = pixels(frame, r);
-      const std::uint32_t* b = pixels(frame, r + 1);
-      for (std::size_t i = 0; i < n; ++i) transitions[i] += a[columns[i]] != b[columns[i]];
-    }
-    for (std::size_t i = 0; i < n; ++i) maxTransitions[i] = std::max(maxTransitions[i], transitions[i]);
-    if (&frame == &frames.front()) continue;
+  // Per band column (left band first, then right band): most transitions down one frame, and
+  // whether it differs between frames.
+  const int starts[2] = {0, cols - band};
+  std::vector<std::uint32_t> maxTransitions(std::size_t(2 * band), 0), changed(std::size_t(2 * band), 0);
+  std::vector<std::uint32_t> transitions(std::size_t(2 * band));
+  for (std::size_t k = 1; k < frames.size(); ++k) {
     for (int r = 0; r < rows; ++r) {
-      const std::uint32_t* a = pixels(frames.front(), r);
-      const std::uint32_t* b = pixels(frame, r);
-      for (std::size_t i = 0; i < n; ++i) changed[i] |= a[columns[i]] != b[columns[i]];
+      for (int side = 0; side < 2; ++side)
+        countDifferences(pixels(frames.front(), r) + starts[side], pixels(frames[k], r) + starts[side], band,
+                         changed.data() + side * band);
+    }
+  }
+  // Only a band that changes can be an indicator: the columns down each frame are looked at then.
+  for (int side = 0; side < 2; ++side) {
+    const auto first = changed.begin() + side * band;
+    if (std::all_of(first, first + band, [](std::uint32_t c) { return c == 0; })) continue;
+    for (const cv::Mat& frame : frames) {
+      std::fill(transitions.begin(), transitions.end(), 0);
+      for (int r = 0; r + 1 < rows; ++r)
+        countDifferences(pixels(frame, r) + starts[side], pixels(frame, r + 1) + starts[side], band,
+                         transitions.data() + side * band);
+      for (int i = side * band; i < (side + 1) * band; ++i)
+        maxTransitions[std::size_t(i)] = std::max(maxTransitions[std::size_t(i)], transitions[std::size_t(i)]);
     }
   }
   // From each edge inwards: indicator columns and static ones (borders, margins) up to the first
@@ -63,16 +87,16 @@ ColumnRuns findIndicators(const std::vector<cv::Mat>& frames) {
   auto scan = [&](int from, int to, int step) {
     int first = -1, last = -1;
     for (int i = from; i != to; i += step) {
-      if (!changed[i]) continue;
-      if (maxTransitions[i] > kIndicatorMaxTransitions) break;
-      const int x = columns[i];
+      if (!changed[std::size_t(i)]) continue;
+      if (maxTransitions[std::size_t(i)] > std::uint32_t(kIndicatorMaxTransitions)) break;
+      const int x = i < band ? i : cols - band + (i - band);
       first = first < 0 ? x : std::min(first, x);
       last = std::max(last, x);
     }
     if (first >= 0) runs.push_back({first, last + 1});
   };
   scan(0, band, 1);
-  scan(int(n) - 1, band - 1, -1);
+  scan(2 * band - 1, band - 1, -1);
   std::sort(runs.begin(), runs.end());
   if (runs.size() == 2 && runs[0].second >= runs[1].first) runs = {{runs[0].first, runs[1].second}};
   return runs;
@@ -133,22 +157,33 @@ StaticRegions detectStaticRegions(const std::vector<cv::Mat>& frames) {
   if (regions.top >= regions.rows) return regions;  // nothing moved: no moving columns
   while (rowIsStatic(frames, regions.rows - 1 - regions.bottom, compared)) ++regions.bottom;
 
-  // A column is static when none of its pixels in the content rows ever changes.
-  const cv::Range content(regions.top, regions.rows - regions.bottom);
-  auto asInts = [&](const cv::Mat& frame) {
-    return cv::Mat(frame.rows, frame.cols, CV_32SC1, const_cast<uchar*>(frame.data), frame.step).rowRange(content);
+  // A column is static when none of its pixels in the content rows ever changes. Columns are
+  // looked at in blocks; a block whose every column has changed is done with (content is, after
+  // a few rows), so mostly the static columns are read to the end.
+  std::vector<std::uint32_t> differences(std::size_t(regions.cols), 0);
+  constexpr int kBlock = 64;
+  const int blocks = (regions.cols + kBlock - 1) / kBlock;
+  std::vector<char> done(std::size_t(blocks), 0);
+  auto blockDone = [&](int block) {
+    const auto first = differences.begin() + block * kBlock;
+    return std::none_of(first, first + std::min(kBlock, regions.cols - block * kBlock),
+                        [](std::uint32_t d) { return d == 0; });
   };
-  const cv::Mat first = asInts(frames.front());
-  std::vector<cv::Mat> perFrame(frames.size());
-  parallelFor(frames.size() - 1, 0, [&](std::size_t k) {
-    cv::Mat differs;
-    cv::compare(first, asInts(frames[k + 1]), differs, cv::CMP_NE);
-    cv::reduce(differs, perFrame[k + 1], 0, cv::REDUCE_MAX);
-  });
-  cv::Mat changedColumns = cv::Mat::zeros(1, regions.cols, CV_8U);
-  for (std::size_t k = 1; k < frames.size(); ++k) cv::bitwise_or(changedColumns, perFrame[k], changedColumns);
-  for (const auto& [a, b] : regions.indicatorColumns) changedColumns.colRange(a, b).setTo(0);
-  const std::uint8_t* changed = changedColumns.ptr<std::uint8_t>(0);
+  for (std::size_t k = 1; k < frames.size(); ++k) {
+    for (int r = regions.top; r < regions.rows - regions.bottom; ++r) {
+      const std::uint32_t* a = pixels(frames.front(), r);
+      const std::uint32_t* b = pixels(frames[k], r);
+      const bool check = (r - regions.top) % 16 == 15;
+      for (int block = 0; block < blocks; ++block) {
+        if (done[std::size_t(block)]) continue;
+        const int x = block * kBlock;
+        countDifferences(a + x, b + x, std::min(kBlock, regions.cols - x), differences.data() + x);
+        if (check && blockDone(block)) done[std::size_t(block)] = 1;
+      }
+    }
+  }
+  for (const auto& [a, b] : regions.indicatorColumns) std::fill(differences.begin() + a, differences.begin() + b, 0);
+  const std::uint32_t* changed = differences.data();
 
   // Runs of moving columns, bridging static gaps too narrow to be rails (but never an indicator).
   auto indicatorBetween = [&](int a, int b) {

@@ -87,7 +87,7 @@ Canvas drawLayout(const std::vector<QImage>& frames, const StitchLayout& layout,
   QImage canvas;
   // The budget is an estimate: if even that much cannot be had, keep halving.
   while (rows >= 1) {
-    canvas = QImage(W, int(rows), QImage::Format_ARGB32_Premultiplied);
+    canvas = core::largeImage(W, int(rows), QImage::Format_ARGB32_Premultiplied);
     if (!canvas.isNull()) break;
     rows /= 2;
   }

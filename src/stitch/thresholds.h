@@ -60,6 +60,9 @@ inline constexpr double kMaxRivalShare = 0.5;
 // place); and each half of the overlap on its own must put its best at the same offset (within
 // kAgreementRows).
 inline constexpr double kMaxSadRivalShare = 0.5;
+// Differences are compared over at least this share of the content rows: over a few rows, about
+// anything matches.
+inline constexpr int kMinSadOverlapDivisor = 8;
 inline constexpr int kRivalDistance = 2;
 inline constexpr int kAgreementRows = 1;
 
