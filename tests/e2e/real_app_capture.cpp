@@ -167,7 +167,8 @@ bool hasInk(const QImage& image) {
 std::optional<int> locate(const QImage& grab, const Truth& truth) {
   if (grab.isNull() || grab.width() != truth.image.width()) return std::nullopt;
   const std::vector<int> found = support::findInTruth(grab.convertToFormat(QImage::Format_RGB32), truth.image,
-                                                      truth.staticTop, truth.columnBegin, truth.columnLimit(), 2);
+                                                      std::max(truth.staticTop, truth.clippedTop), truth.columnBegin,
+                                                      truth.columnLimit(), 2);
   if (found.size() != 1) return std::nullopt;
   return found.front();
 }
@@ -238,8 +239,12 @@ void scrollLikeAPerson(XDriver& x, const QRect& region, const std::function<bool
   const QImage end = scene.x().grabSettled(target.region, 250, 10000);
   const std::optional<int> at = locate(end, target.truth);
   if (!at) {
-    end.save(scene.path(QStringLiteral("end.png")));
-    return ::testing::AssertionFailure() << "the end of the document is not (once) in the truth";
+    const QString dir = QStringLiteral(ROLLAGRAM_TEST_OUTPUT_DIR "/real-app-captures");
+    QDir().mkpath(dir);
+    end.save(dir + QStringLiteral("/end-not-in-truth.png"));
+    target.truth.image.save(dir + QStringLiteral("/end-not-in-truth-truth.png"));
+    return ::testing::AssertionFailure() << "the end of the document is not (once) in the truth; both in "
+                                         << dir.toStdString() << "/end-not-in-truth*.png";
   }
   target.truth.endOffset = *at;
   target.toTop();

@@ -45,6 +45,10 @@ struct Truth {
   int columnEnd = -1;
   int endOffset = 0;  // truth row the region's first row shows at the end of the document
   int staticTop = 0;  // rows of a fixed header at the top of the region, shown once at the truth's top
+  // Rows at the region's top where a scrolled view leaves out the ink of the line above it (Qt's
+  // plain text view paints only the lines that start in view; the tall window paints all). They
+  // are left out where the region's place is looked up, not where a result is compared.
+  int clippedTop = 0;
 
   int columnLimit() const { return columnEnd < 0 ? image.width() : columnEnd; }
   // The truth rows a capture from the top to the end must give.

@@ -118,6 +118,7 @@ TEST_F(RealAppCapture, QtEditorFeatherPad) {
   start({900, 5200});
   RealApp app;
   Target target;
+  target.truth.clippedTop = 3;
   // The caret is drawn in the text only while the text has the focus: the focus goes to the
   // search field, so no caret blinks in the text (nor in the truth).
   ASSERT_TRUE(editorTarget(scene_, app, testing::apps::featherpad(realAppsData("line_index.c")), {700, 500}, 5100,

@@ -65,6 +65,18 @@ std::optional<QRect> textArea(XDriver& x, const QRect& window) {
     box |= QRect(p, QSize(1, 1));
     stack.insert(stack.end(), {{p.x() + 1, p.y()}, {p.x() - 1, p.y()}, {p.x(), p.y() + 1}, {p.x(), p.y() - 1}});
   }
+  // A strip of background along the frame can reach past a scrollbar (Qt's Fusion style leaves a
+  // white row above and below it): edge columns and rows the fill covers for less than half the
+  // box are not text area.
+  const auto covered = [&](int x0, int y0, int dx, int dy, int count) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) n += seen[size_t(y0 + i * dy) * size_t(image.width()) + size_t(x0 + i * dx)];
+    return 2 * n >= count;
+  };
+  while (box.width() > 1 && !covered(box.right(), box.top(), 0, 1, box.height())) box.setRight(box.right() - 1);
+  while (box.width() > 1 && !covered(box.left(), box.top(), 0, 1, box.height())) box.setLeft(box.left() + 1);
+  while (box.height() > 1 && !covered(box.left(), box.bottom(), 1, 0, box.width())) box.setBottom(box.bottom() - 1);
+  while (box.height() > 1 && !covered(box.left(), box.top(), 1, 0, box.width())) box.setTop(box.top() + 1);
   return box.translated(window.topLeft());
 }
 
