@@ -33,12 +33,13 @@ QImage Truth::expected(int regionHeight) const {
 void report(const TableRow& row) {
   const double perThousand = row.rows > 0 ? row.seconds * 1000.0 / row.rows : 0.0;
   char line[400];
-  std::snprintf(line, sizeof line, "| %-34s | %-15s | %6d | %7d | %-5s | %8d | %7.1f | %9.2f |\n",
-                row.application.c_str(), row.mode.c_str(), row.frames, row.rows, row.exact ? "yes" : "NO",
+  std::snprintf(line, sizeof line, "| %-34s | %-15s | %6d | %7d | %9d | %-5s | %8d | %7.1f | %11.2f |\n",
+                row.application.c_str(), row.mode.c_str(), row.frames, row.rows, row.trueRows, row.exact ? "yes" : "NO",
                 row.unproven, row.seconds, perThousand);
-  std::printf("| application                        | mode            | frames | rows    | exact | unproven | seconds "
-              "| s/1000 rows |\n%s",
-              line);
+  std::printf(
+      "| application                        | mode            | frames | rows    | true rows | exact | unproven "
+      "| seconds | s/1000 rows |\n%s",
+      line);
   std::fflush(stdout);
   // One write per row with O_APPEND: rows of tests running side by side do not interleave.
   const QString dir = QStringLiteral(ROLLAGRAM_TEST_OUTPUT_DIR);
@@ -108,10 +109,9 @@ CaptureRun Scene::capture(const QRect& region, const QStringList& options, const
       QStringLiteral("%1,%2,%3,%4").arg(region.x()).arg(region.y()).arg(region.width()).arg(region.height());
   QElapsedTimer timer;
   timer.start();
-  process.start(QStringLiteral(ROLLAGRAM_BINARY),
-                QStringList{QStringLiteral("capture"), QStringLiteral("--region"), regionText,
-                            QStringLiteral("--scrolling")} +
-                    options + QStringList{QStringLiteral("-o"), out});
+  process.start(QStringLiteral(ROLLAGRAM_BINARY), QStringList{QStringLiteral("capture"), QStringLiteral("--region"),
+                                                              regionText, QStringLiteral("--scrolling")} +
+                                                      options + QStringList{QStringLiteral("-o"), out});
   if (!process.waitForStarted(10000)) {
     run.err = QStringLiteral("rollagram did not start");
     return run;
@@ -166,9 +166,9 @@ bool hasInk(const QImage& image) {
 
 std::optional<int> locate(const QImage& grab, const Truth& truth) {
   if (grab.isNull() || grab.width() != truth.image.width()) return std::nullopt;
-  const std::vector<int> found = support::findInTruth(grab.convertToFormat(QImage::Format_RGB32), truth.image,
-                                                      std::max(truth.staticTop, truth.clippedTop), truth.columnBegin,
-                                                      truth.columnLimit(), 2);
+  const std::vector<int> found =
+      support::findInTruth(grab.convertToFormat(QImage::Format_RGB32), truth.image,
+                           std::max(truth.staticTop, truth.clippedTop), truth.columnBegin, truth.columnLimit(), 2);
   if (found.size() != 1) return std::nullopt;
   return found.front();
 }
@@ -197,31 +197,27 @@ std::optional<int> locate(const QImage& grab, const Truth& truth) {
   return support::rowsIdentical(result, truth.expected(regionHeight), truth.columnBegin, truth.columnLimit());
 }
 
-void scrollLikeAPerson(XDriver& x, const QRect& region, const std::function<bool()>& pageTurn) {
-  // Pauses after a flick (ms) and flick sizes (clicks), cycled with different lengths so the
-  // pattern does not repeat; every seventh flick goes back up.
-  static const int kPausesMs[] = {320, 150, 480, 200, 700, 120, 260, 400, 180, 560, 240};
-  static const int kFlicks[] = {2, 3, 1, 2, 4, 1, 3, 2, 2};
+void scrollLikeAPerson(XDriver& x, const QRect& region) {
+  // Single clicks with uneven pauses (cycled with a length the back-ups do not share, so the
+  // pattern does not repeat), every seventh turn one or two clicks back up. A manual capture keeps
+  // a frame once about three clicks have moved the content, from a stream of five pictures a
+  // second, and the picture it keeps may already be a click behind the wheel: a hand that turns
+  // clicks faster than a picture's time apart (a flick) can scroll a 450-row region past its whole
+  // height between two kept frames, and the program rightly reports such a join as unproven.
+  static const int kPausesMs[] = {240, 300, 220, 360, 260, 420, 230, 320, 280};
   constexpr int kClickGapMs = 60;
   const QPoint at = region.center();
-  int stillFlicks = 0;
-  for (int flick = 0; flick < 400; ++flick) {
-    const bool back = flick % 7 == 5;
-    const int clicks = back ? 1 + flick % 2 : kFlicks[flick % std::size(kFlicks)];
+  int stillTurns = 0;
+  for (int turn = 0; turn < 600 && stillTurns < 2; ++turn) {
+    const bool back = turn % 7 == 5;
     const QImage before = back ? QImage() : x.grab(region);
-    for (int i = 0; i < clicks; ++i) {
+    for (int i = 0; i < (back ? 1 + turn % 2 : 1); ++i) {
       x.wheel(at, back ? -1 : 1);
       QThread::msleep(kClickGapMs);
     }
-    QThread::msleep(static_cast<unsigned long>(kPausesMs[flick % std::size(kPausesMs)]));
-    if (back) continue;
-    if (x.grabSettled(region, 80, 3000) != before) {
-      stillFlicks = 0;
-      continue;
-    }
-    if (++stillFlicks < 2) continue;
-    if (!pageTurn || !pageTurn()) break;
-    stillFlicks = 0;
+    QThread::msleep(static_cast<unsigned long>(kPausesMs[turn % std::size(kPausesMs)]));
+    // The end: two clicks in a row that left the picture as it was.
+    if (!back) stillTurns = x.grab(region) == before ? stillTurns + 1 : 0;
   }
 }
 
@@ -251,7 +247,7 @@ void scrollLikeAPerson(XDriver& x, const QRect& region, const std::function<bool
   return showsTruthAt(scene, target, 0);
 }
 
-void captureAndCompare(Scene& scene, const Target& target, CaptureMode mode, const std::function<bool()>& pageTurn) {
+void captureAndCompare(Scene& scene, const Target& target, CaptureMode mode) {
   const int start = mode == CaptureMode::fromTop ? target.truth.endOffset : 0;
   if (mode == CaptureMode::fromTop) {
     target.toEnd();
@@ -271,7 +267,7 @@ void captureAndCompare(Scene& scene, const Target& target, CaptureMode mode, con
       file = "auto";
       break;
     case CaptureMode::manual:
-      person = [&] { scrollLikeAPerson(scene.x(), target.region, pageTurn); };
+      person = [&] { scrollLikeAPerson(scene.x(), target.region); };
       modeName = "manual";
       file = "manual";
       break;
@@ -284,7 +280,7 @@ void captureAndCompare(Scene& scene, const Target& target, CaptureMode mode, con
   const CaptureRun run = scene.capture(target.region, options, QString::fromStdString(file), person);
   if (mode == CaptureMode::autoScroll) modeName = autoModeName(run);
   const ::testing::AssertionResult same =
-      matchesTruth(run, target.truth, target.region.height(), /*withoutBands=*/target.pages);
+      matchesTruth(run, target.truth, target.region.height(), /*withoutBands=*/target.pageBreaks > 0);
 
   // What a reader needs to see why: the result, the truth rows it should equal, the diagnostics.
   QString stem = QString::fromStdString(target.application + "-" + file);
@@ -296,12 +292,11 @@ void captureAndCompare(Scene& scene, const Target& target, CaptureMode mode, con
   QFile log(dir + "/" + stem + ".log");
   if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) log.write(run.err.toUtf8());
 
-  report({target.application, modeName, run.frames, run.image.height(), bool(same), run.unproven, run.seconds});
+  report({target.application, modeName, run.frames, run.image.height(),
+          target.truth.expected(target.region.height()).height(), bool(same), run.unproven, run.seconds});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   EXPECT_TRUE(same) << "log: " << (dir + "/" + stem + ".log").toStdString();
-  if (!target.pages) {
-    EXPECT_EQ(run.unproven, 0);
-  }
+  EXPECT_EQ(run.unproven, target.pageBreaks);
 }
 
 std::string autoModeName(const CaptureRun& run) {

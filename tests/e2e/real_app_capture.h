@@ -30,10 +30,10 @@ struct CaptureRun {
   int status = -1;
   QString err;  // standard error, diagnostic lines included
   QImage image;
-  double seconds = 0;  // from the start of the program to its exit
-  int frames = 0;      // frames the capture kept for the stitcher
-  int unproven = 0;    // "warning:" lines, one per join the pixels could not prove
-  QStringList modes;   // auto-scroll modes whose steps kept frames, in order of first use
+  double seconds = 0;         // from the start of the program to its exit
+  int frames = 0;             // frames the capture kept for the stitcher
+  int unproven = 0;           // "warning:" lines, one per join the pixels could not prove
+  QStringList modes;          // auto-scroll modes whose steps kept frames, in order of first use
   std::vector<int> bandRows;  // result rows where the striped band of an unproven join starts
 };
 
@@ -60,7 +60,8 @@ struct TableRow {
   std::string application;
   std::string mode;
   int frames = 0;
-  int rows = 0;
+  int rows = 0;      // of the result
+  int trueRows = 0;  // of the truth it must equal
   bool exact = false;
   int unproven = 0;
   double seconds = 0;
@@ -102,9 +103,10 @@ struct Target {
   Truth truth;
   std::function<void()> toTop;
   std::function<void()> toEnd;
-  // A viewer that shows one page at a time: the page boundaries may be unproven joins, shown as
-  // the striped bands the program names; nothing else may differ.
-  bool pages = false;
+  // Joins the application gives no evidence for: a viewer that shows one page at a time jumps from
+  // one page's end to the next one's top. Each is an unproven join, shown as the striped band the
+  // program names; nothing else may differ.
+  int pageBreaks = 0;
 };
 
 // Waits until the region shows the truth at `offset` (the application has finished moving there).
@@ -117,9 +119,8 @@ enum class CaptureMode { autoScroll, manual, fromTop };
 
 // One capture of the target in that mode from its starting place (the top; the end for Capture
 // from Top), compared with the truth and reported in the table. A manual capture is scrolled by
-// scrollLikeAPerson (with `pageTurn`).
-void captureAndCompare(Scene& scene, const Target& target, CaptureMode mode,
-                       const std::function<bool()>& pageTurn = {});
+// scrollLikeAPerson.
+void captureAndCompare(Scene& scene, const Target& target, CaptureMode mode);
 
 // Whether the image shows anything but one colour.
 bool hasInk(const QImage& image);
@@ -133,11 +134,9 @@ std::optional<int> locate(const QImage& grab, const Truth& truth);
 ::testing::AssertionResult matchesTruth(const CaptureRun& run, const Truth& truth, int regionHeight,
                                         bool withoutBands = false);
 
-// Wheel clicks down at a person's pace: single clicks and short flicks with uneven pauses, now and
-// then a click or two back up, until the region has stopped changing. `pageTurn` (optional) is
-// what the person does when the wheel no longer moves the content (a viewer's next page); it
-// returns false when there is nothing more.
-void scrollLikeAPerson(testing::XDriver& x, const QRect& region, const std::function<bool()>& pageTurn = {});
+// Wheel clicks down at a person's pace, now and then a click or two back up, until the region
+// has stopped changing.
+void scrollLikeAPerson(testing::XDriver& x, const QRect& region);
 
 // Auto-scroll's modes as the table shows them: "auto wheel", "auto keys", "auto wheel+keys".
 std::string autoModeName(const CaptureRun& run);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QPageSize>
 #include <QPainter>
@@ -39,7 +40,8 @@ QString realAppsData(const char* name) { return QStringLiteral(ROLLAGRAM_REAL_AP
 void transparentGtkCaret(RealApp& app) {
   QDir().mkpath(app.home() + QStringLiteral("/.config/gtk-3.0"));
   QFile css(app.home() + QStringLiteral("/.config/gtk-3.0/gtk.css"));
-  if (css.open(QIODevice::WriteOnly | QIODevice::Truncate)) css.write("textview, textview text { caret-color: transparent; }\n");
+  if (css.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    css.write("textview, textview text { caret-color: transparent; }\n");
 }
 
 std::optional<QRect> textArea(XDriver& x, const QRect& window) {
@@ -80,16 +82,16 @@ std::optional<QRect> textArea(XDriver& x, const QRect& window) {
   return box.translated(window.topLeft());
 }
 
-::testing::AssertionResult browserTarget(Scene& scene, RealApp& app, bool chromium, const char* page,
-                                         Target& target) {
+::testing::AssertionResult browserTarget(Scene& scene, RealApp& app, bool chromium, const char* page, Target& target) {
   XDriver& x = scene.x();
   const QRect window(0, 0, 800, 600);
   const QString profile = app.home() + QStringLiteral("/profile");
   const QString url = QUrl::fromLocalFile(realAppsData(page)).toString();
   std::string error;
-  if (!app.start(scene.display(),
-                 chromium ? testing::apps::chromium(url, window, 1, profile) : testing::apps::firefox(url, window, 1, profile),
-                 &error))
+  if (!app.start(
+          scene.display(),
+          chromium ? testing::apps::chromium(url, window, 1, profile) : testing::apps::firefox(url, window, 1, profile),
+          &error))
     return failure(error);
   const std::optional<WindowInfo> info = x.waitForWindow({.nameContains = "page seq="}, 60000);
   if (!info) return failure("no browser window with our page appeared; output:\n" + app.output());
@@ -267,11 +269,12 @@ namespace {
 
 namespace {
 
-// Points, so a page is a whole number of pixels at kResolution (600 × 2400).
+// Points, so a page is a whole number of pixels at kResolution (600 × 1200). Two pages show the
+// page boundary; the region shows 500 rows of a page.
 constexpr double kPageWidth = 432;
-constexpr double kPageHeight = 1728;
+constexpr double kPageHeight = 864;
 constexpr int kResolution = 100;
-constexpr int kPages = 3;
+constexpr int kPages = 2;
 
 // Pages of numbered paragraphs; deterministic, in fonts every machine here has.
 bool writePdf(const QString& path) {
@@ -344,9 +347,9 @@ bool writePdf(const QString& path) {
     painter.drawImage(0, k * page.height(), shown);
   }
   painter.end();
-  target.application = "mupdf (3 pages)";
+  target.application = "mupdf (2 pages)";
   target.truth.image = truth;
-  target.pages = true;
+  target.pageBreaks = kPages - 1;
   target.region = place(QSize(page.width(), 500));
   const QPoint inside = target.region.center();
   // g and G go to the first and the last page; the wheel pans within a page.
@@ -364,6 +367,16 @@ bool writePdf(const QString& path) {
     x.parkPointer();
   };
   return measureEnd(scene, target);
+}
+
+QString firstLines(Scene& scene, const QString& file, int lines) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  const QString path = scene.path(QFileInfo(file).fileName());
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+  for (int i = 0; i < lines && !in.atEnd(); ++i) out.write(in.readLine());
+  return path;
 }
 
 QString writeShortLines(Scene& scene, int lines) {

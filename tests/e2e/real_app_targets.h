@@ -42,6 +42,10 @@ std::optional<QRect> textArea(testing::XDriver& x, const QRect& window);
 // page, one below the other.
 ::testing::AssertionResult mupdfTarget(Scene& scene, testing::RealApp& app, Target& target);
 
+// A copy of the file's first lines in the scene's folder: long enough for many frames, short
+// enough that every capture of it takes seconds, not minutes.
+QString firstLines(Scene& scene, const QString& file, int lines);
+
 // Writes a text file of short numbered lines (a terminal session's worth of short output).
 QString writeShortLines(Scene& scene, int lines);
 
