@@ -178,6 +178,21 @@ PairMeasurement measurePair(const PreparedFrame& earlier, const PreparedFrame& l
   }
   // No row repeats exactly anywhere: content redrawn as it moves. Differences are the evidence.
   const PairMeasurement sad = bySad(earlier, later, regions, prediction, prediction < 0, log);
+  if (sad.kind == PairMeasurement::Kind::moved) {
+    // Redrawn content repeats (next to) no row exactly at its offset. Where rows found once do
+    // repeat exactly at the offset the differences chose, the content there moves pixel for pixel,
+    // and the rows that disagree at it are other content (lines alike but for a word or a digit).
+    const ExactScore there = evidence.score(sad.offset);
+    const int disagreeing = there.considered - there.matched;
+    if (there.unique >= kMinExactSegments && disagreeing >= kMinExactSegments) {
+      if (log)
+        core::Log::system(core::format(
+            "[rollagram] pair: unverified (offset %d by differences, but %d segment rows repeat exactly there and "
+            "%d differ)",
+            sad.offset, there.unique, disagreeing));
+      return unverified();
+    }
+  }
   if (sad.verified()) return sad;
   if (log)
     core::Log::system(core::format("[rollagram] pair: unverified (best identical-row offset=%d coverage=%.2f)",

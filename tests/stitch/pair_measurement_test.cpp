@@ -310,5 +310,31 @@ TEST(PairMeasurementTest, TinyFramesAreMeasured) {
   }
 }
 
+// A terminal's short lines whose words come round every ten lines: lines ten apart differ only in
+// the tens digit of their number. Two frames that share no row look alike at such an offset but
+// for that digit; the rows that do repeat exactly there say the content moves pixel for pixel, so
+// the rows that differ are other content, not the same content redrawn: no offset is proven.
+TEST(PairMeasurementTest, RowsThatRepeatButForOneGlyphProveNoOffset) {
+  core::Log::Capture quiet;
+  static const char* const kWords[] = {"ok", "ls", "cd src", "make", "done", "y", "git st", "3 files", "exit 0", "pwd"};
+  QStringList lines;
+  for (int i = 1; i <= 80; ++i) lines << QStringLiteral("%1 %2").arg(i).arg(QLatin1String(kWords[(i * 7) % 10]));
+  // xterm's cell: DejaVu Sans Mono at 15 pixels, 19 pixels a line.
+  const QImage text = testing::renderText({lines, 720, 19, /*dark=*/false, /*pixelSize=*/15});
+  const QImage earlier = text.copy(0, 0, 720, 456);
+  const QImage later = text.copy(0, 475, 720, 456);  // 25 lines on: no row shared
+  // Regions as a whole capture of such a terminal finds them: only the text's columns ever change.
+  StaticRegions regions = StaticRegions::none(456, 720);
+  regions.movingColumns = {{0, 98}};
+  const ColumnRuns segments = segmentsOf(regions);
+  const PreparedFrame a(earlier, regions, segments), b(later, regions, segments);
+  for (int prediction : {0, 285, 475}) {
+    const PairMeasurement alone = measureImagePair(earlier, later, prediction);
+    EXPECT_EQ(alone.kind, Kind::unverified) << "alone, prediction " << prediction << ": offset " << alone.offset;
+    const PairMeasurement inCapture = measurePair(a, b, regions, segments, prediction);
+    EXPECT_EQ(inCapture.kind, Kind::unverified) << "prediction " << prediction << ": offset " << inCapture.offset;
+  }
+}
+
 }  // namespace
 }  // namespace rollagram::stitch

@@ -11,7 +11,7 @@ QImage renderText(const TextPage& page) {
   QPainter painter(&image);
   QFont font(QStringLiteral("DejaVu Sans Mono"));
   font.setStyleHint(QFont::Monospace);
-  font.setPixelSize(13);
+  font.setPixelSize(page.pixelSize);
   painter.setFont(font);
   painter.setPen(page.dark ? QColor(220, 220, 220) : QColor(20, 20, 20));
   for (int i = 0; i < page.lines.size(); ++i) painter.drawText(4, 4 + page.lineHeight * (i + 1) - 4, page.lines[i]);

@@ -13,6 +13,7 @@ struct TextPage {
   int width = 640;
   int lineHeight = 17;
   bool dark = true;
+  int pixelSize = 13;  // of the font
 };
 
 QImage renderText(const TextPage& page);
