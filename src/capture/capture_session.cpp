@@ -10,9 +10,11 @@ namespace rollagram::capture {
 
 namespace {
 
-// Manual mode: a frame is asked for after this much tracked movement, unless scrolling is faster
-// than the stream can show sharply.
+// Manual mode: a frame is asked for after this much tracked movement (or less in a short region,
+// so that the frame kept still overlaps the last one when tracking undercounts and the picture
+// lags a click behind), unless scrolling is faster than the stream can show sharply.
 constexpr double kMovementForFrame = 300.0;
+constexpr double kMaxMovementShareOfRegion = 0.4;
 constexpr double kMaxScrollSpeed = 3000.0;
 constexpr double kFastScrollRetrySeconds = 0.15;
 constexpr double kVelocityTickSeconds = 0.01;
@@ -89,6 +91,10 @@ std::optional<platform::PlatformError> CaptureSession::startCapture(const QRectF
   return std::nullopt;
 }
 
+double CaptureSession::movementForFrame() const {
+  return std::min(kMovementForFrame, kMaxMovementShareOfRegion * captureRegion_.height());
+}
+
 void CaptureSession::velocityTick() {
   if (autoScrollActive_) return;
   const double y = scrollTracker_.peekScrollY();
@@ -99,7 +105,7 @@ void CaptureSession::velocityTick() {
   lastVelocityY_ = y;
   lastVelocityTime_ = now;
   if (!pendingCapture_ && !capturedFrames_.empty() &&
-      std::fabs(y - capturedFrames_.back().scrollY) >= kMovementForFrame && scrollSpeed_ < kMaxScrollSpeed) {
+      std::fabs(y - capturedFrames_.back().scrollY) >= movementForFrame() && scrollSpeed_ < kMaxScrollSpeed) {
     pendingCapture_ = true;
   }
 }

@@ -93,6 +93,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
 
   // Auto-scroll (auto_scroll.cpp).
   QPointF regionCentre() const;
+  double movementForFrame() const;
   void preStartTargeting();
   void startAutoScroll();
   void stopAutoScroll();

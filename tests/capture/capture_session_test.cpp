@@ -297,6 +297,27 @@ TEST_F(ManualTest, KeepsAFrameAfterEnoughMovementAtModerateSpeedOnly) {
                            core::format("%.3f", session->capturedFrames()[1].timestamp) + " total=2"));
 }
 
+// In a short region 300 points would leave little or no overlap once tracking undercounts or the
+// picture lags a click behind: a frame is asked for after 40 % of the region's height there.
+TEST_F(ManualTest, AShortRegionAsksForFramesSooner) {
+  addDocumentWindow(testing::numberedRows(kWindow.width(), 6000));
+  world.desktop.setStreamsPaused(true);
+  QRectF shortRegion = regionOf(kWindow);
+  shortRegion.setHeight(250);
+  ASSERT_FALSE(session->startCapture(shortRegion).has_value());
+  deliver(frame(10).copy(0, 0, kWindow.width(), 250));
+  ASSERT_EQ(session->capturedFrames().size(), 1u);
+  scrollBy(90);
+  world.scheduler.advance(0.3);
+  deliver(frame(20).copy(0, 0, kWindow.width(), 250));
+  EXPECT_EQ(session->capturedFrames().size(), 1u) << "90 points is under 40 % of 250";
+  scrollBy(15);
+  world.scheduler.advance(0.3);
+  deliver(frame(30).copy(0, 0, kWindow.width(), 250));
+  ASSERT_EQ(session->capturedFrames().size(), 2u);
+  EXPECT_DOUBLE_EQ(session->capturedFrames()[1].scrollY, 105);
+}
+
 // Wheel clicks jump: the frame showing a click arrives while the speed still reads high, and
 // nothing new comes after it. The retry keeps that picture instead of waiting for the next click.
 TEST_F(ManualTest, RetryAfterAJumpKeepsTheIdlePictureWithoutAnotherFrame) {

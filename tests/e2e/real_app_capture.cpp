@@ -199,11 +199,11 @@ std::optional<int> locate(const QImage& grab, const Truth& truth) {
 
 void scrollLikeAPerson(XDriver& x, const QRect& region) {
   // Single clicks with uneven pauses (cycled with a length the back-ups do not share, so the
-  // pattern does not repeat), every seventh turn one or two clicks back up. A manual capture keeps
-  // a frame once about three clicks have moved the content, from a stream of five pictures a
+  // pattern does not repeat), every seventh turn one or two clicks back up. A manual capture asks
+  // for a frame after about three clicks (less in a short region) from a stream of five pictures a
   // second, and the picture it keeps may already be a click behind the wheel: a hand that turns
-  // clicks faster than a picture's time apart (a flick) can scroll a 450-row region past its whole
-  // height between two kept frames, and the program rightly reports such a join as unproven.
+  // several clicks faster than a picture's time apart (a flick) can scroll the region past its
+  // whole height between two kept frames, and the program rightly reports such a join as unproven.
   static const int kPausesMs[] = {240, 300, 220, 360, 260, 420, 230, 320, 280};
   constexpr int kClickGapMs = 60;
   const QPoint at = region.center();
