@@ -50,6 +50,7 @@ std::optional<platform::PlatformError> CaptureSession::startCapture(const QRectF
   isCapturing_ = true;
   captureRegion_ = region;
   capturedFrames_.clear();
+  spareFrame_ = {};
   {
     std::lock_guard lock(deltaCacheLock_);
     deltaCache_.clear();
@@ -118,7 +119,14 @@ void CaptureSession::handleFrame(const QImage& image, double timestamp) {
     autoScrollFrame(image, timestamp);
     return;
   }
-  if (!pendingCapture_) return;
+  if (!pendingCapture_) {
+    if (!capturedFrames_.empty()) {
+      spareFrame_.image = image;
+      spareFrame_.scrollY = scrollTracker_.peekScrollY();
+      spareFrame_.timestamp = timestamp;
+    }
+    return;
+  }
   pendingCapture_ = false;
   if (scrollSpeed_ > kMaxScrollSpeed) {
     // Streams deliver only changed pictures: after a wheel click's jump the picture is often idle
@@ -137,6 +145,7 @@ void CaptureSession::handleFrame(const QImage& image, double timestamp) {
   }
   const auto [y, method] = scrollTracker_.currentScrollY();
   if (!capturedFrames_.empty() && std::fabs(y - capturedFrames_.back().scrollY) <= captureDedupThreshold) return;
+  keepSpareIfItBridges(image, y);
   keepFrame(image, y, timestamp, method, autoScrollActive_ ? autoScrollPixelsPerBurst : 0.0);
   if (static_cast<int>(capturedFrames_.size()) > maxFrames) {
     capturedFrames_.erase(capturedFrames_.begin(), capturedFrames_.end() - maxFrames);
@@ -145,6 +154,28 @@ void CaptureSession::handleFrame(const QImage& image, double timestamp) {
   core::Log::system(core::format("[rollagram] frame #%d: scrollY=%.1f pts=%.3f total=%d",
                                  int(capturedFrames_.size()) - 1, kept.scrollY, kept.timestamp,
                                  int(capturedFrames_.size())));
+}
+
+void CaptureSession::keepSpareIfItBridges(const QImage& image, double y) {
+  stitch::CapturedFrame spare = std::move(spareFrame_);
+  spareFrame_ = {};
+  if (capturedFrames_.empty() || spare.image.isNull() || spare.image == image) return;
+  const stitch::CapturedFrame& last = capturedFrames_.back();
+  if (spare.timestamp <= last.timestamp || spare.image == last.image) return;
+  // A flick can carry the content past the whole region between two requested pictures; tracking
+  // only hints at how far. Measured here (a millisecond or two a pair) only when the spare might
+  // help, and kept only when the pixels prove the join the new frame cannot.
+  const double scale = pixelsPerPoint(image);
+  const auto predict = [&](double fromY, double toY) {
+    return int(std::lround(std::clamp((toY - fromY) * scale, -1e9, 1e9)));
+  };
+  if (stitch::measureImagePair(last.image, image, predict(last.scrollY, y)).verified()) return;
+  const stitch::PairMeasurement toSpare =
+      stitch::measureImagePair(last.image, spare.image, predict(last.scrollY, spare.scrollY));
+  if (toSpare.kind != stitch::PairMeasurement::Kind::moved) return;
+  core::Log::system(core::format("[rollagram] frame #%d: the picture before it kept too (offset %d proven)",
+                                 int(capturedFrames_.size()), toSpare.offset));
+  keepFrame(spare.image, spare.scrollY, spare.timestamp, spare.method, 0.0);
 }
 
 void CaptureSession::keepFrame(const QImage& image, double y, double timestamp, stitch::TrackMethod method,

@@ -94,6 +94,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   // Auto-scroll (auto_scroll.cpp).
   QPointF regionCentre() const;
   double movementForFrame() const;
+  void keepSpareIfItBridges(const QImage& image, double y);
   void preStartTargeting();
   void startAutoScroll();
   void stopAutoScroll();
@@ -115,6 +116,10 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   bool isCapturing_ = false;
   std::vector<stitch::CapturedFrame> capturedFrames_;
   QImage latestFrame_;
+  // Manual mode: the newest picture since the last kept frame that was not kept itself, with the
+  // tracked position it came at. When a kept frame moved too far to prove its join, this one,
+  // taken in between, may prove both.
+  stitch::CapturedFrame spareFrame_;
   core::TimerHandle velocityTimer_;
   bool pendingCapture_ = false;
 

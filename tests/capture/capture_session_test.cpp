@@ -318,6 +318,43 @@ TEST_F(ManualTest, AShortRegionAsksForFramesSooner) {
   EXPECT_DOUBLE_EQ(session->capturedFrames()[1].scrollY, 105);
 }
 
+// A flick carries the content past the whole region between the last kept frame and the next one
+// asked for: the picture that came in between is kept as well when the pixels prove its join,
+// and only then.
+TEST_F(ManualTest, APictureInBetweenIsKeptWhenTheNextFrameCannotBeJoined) {
+  const QImage doc = testing::numberedRows(kWindow.width(), 3000);
+  const auto at = [&](int row) { return doc.copy(0, row, kWindow.width(), kWindow.height()); };
+  struct Case {
+    const char* name;
+    int spareRow, nextRow;
+    std::size_t expectedFrames;
+  };
+  const std::vector<Case> cases = {{"next frame shares no row", 350, 700, 3},
+                                   {"next frame joins itself", 350, 450, 2},
+                                   {"the spare shares no row either", 650, 1300, 2}};
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != &cases.front()) ASSERT_FALSE(session->startCapture(regionOf(kWindow)).has_value());
+    deliver(at(0));
+    ASSERT_EQ(session->capturedFrames().size(), 1u);
+    scrollBy(100);
+    deliver(at(c.spareRow));  // not asked for: only remembered
+    ASSERT_EQ(session->capturedFrames().size(), 1u);
+    scrollBy(200);
+    world.scheduler.advance(0.3);
+    deliver(at(c.nextRow));
+    ASSERT_EQ(session->capturedFrames().size(), c.expectedFrames);
+    EXPECT_EQ(session->capturedFrames().back().image, at(c.nextRow));
+    if (c.expectedFrames == 3) {
+      EXPECT_EQ(session->capturedFrames()[1].image, at(c.spareRow));
+      EXPECT_DOUBLE_EQ(session->capturedFrames()[1].scrollY, 100);
+    }
+    session->stop();
+    world.scheduler.runPending();
+  }
+}
+
 // Wheel clicks jump: the frame showing a click arrives while the speed still reads high, and
 // nothing new comes after it. The retry keeps that picture instead of waiting for the next click.
 TEST_F(ManualTest, RetryAfterAJumpKeepsTheIdlePictureWithoutAnotherFrame) {
