@@ -205,10 +205,14 @@ TEST_P(RealAppCaptureUnderWindowManagers, MupdfPages) {
 }
 
 TEST_F(RealAppCapture, MupdfPagesByHand) {
-  // mupdf's wheel turns the page at a page's end. A manual capture keeps a frame per three clicks
-  // of movement, so the rows between the last frame of one page and the first of the next (one or
-  // two clicks' worth at either side of the page turn) are in no frame it keeps.
-  GTEST_SKIP() << "a manual capture keeps no frame at mupdf's page turns; auto-scroll covers them";
+  // mupdf's wheel turns the page at a page's end: the picture before the turn is the only one
+  // that shows the page's last rows.
+  REQUIRE_PROGRAM("/usr/lib/mupdf/mupdf-x11");
+  start({800, 1400});
+  RealApp app;
+  Target target;
+  ASSERT_TRUE(mupdfTarget(scene_, app, target));
+  captureAndCompare(scene_, target, CaptureMode::manual);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, RealAppCaptureUnderWindowManagers,
