@@ -4,14 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QThread>
 #include <QUrl>
 #include <cmath>
 #include <vector>
 
+#include "support/real_corpus_builders.h"
 #include "support/scripted_page.h"
 
 namespace rollagram::e2e {
@@ -276,48 +275,13 @@ constexpr double kPageHeight = 864;
 constexpr int kResolution = 100;
 constexpr int kPages = 2;
 
-// Pages of numbered paragraphs; deterministic, in fonts every machine here has.
-bool writePdf(const QString& path) {
-  static const char* const kWords[] = {"scroll", "frame",  "offset", "pixel", "row",    "header", "window",
-                                       "region", "stitch", "match",  "seam",  "column", "page",   "viewer",
-                                       "render", "glyph",  "margin", "line",  "text",   "proof"};
-  QPdfWriter writer(path);
-  writer.setResolution(72);
-  writer.setPageSize(QPageSize(QSizeF(kPageWidth, kPageHeight), QPageSize::Point));
-  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  writer.setTitle(QStringLiteral("pages"));
-  QPainter painter;
-  if (!painter.begin(&writer)) return false;
-  unsigned seed = 5;
-  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  for (int page = 0; page < kPages; ++page) {
-    if (page > 0) writer.newPage();
-    painter.fillRect(QRectF(0, 0, kPageWidth, kPageHeight), Qt::white);
-    painter.setPen(Qt::black);
-    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 16, QFont::Bold));
-    painter.drawText(QPointF(36, 54), QStringLiteral("Page %1 of %2").arg(page + 1).arg(kPages));
-    painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 10));
-    double y = 84;
-    int paragraph = 1;
-    while (y < kPageHeight - 48) {
-      QString text = QStringLiteral("%1.%2 ").arg(page + 1).arg(paragraph++);
-      const int words = 12 + static_cast<int>(next() % 40);
-      for (int w = 0; w < words; ++w) text += QLatin1String(kWords[next() % std::size(kWords)]) + QLatin1Char(' ');
-      const QRectF box(36, y, kPageWidth - 72, kPageHeight - 48 - y);
-      QRectF used;
-      painter.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text, &used);
-      y += used.height() + 10 + static_cast<double>(next() % 3) * 8;
-    }
-  }
-  return painter.end();
-}
-
 }  // namespace
 
 ::testing::AssertionResult mupdfTarget(Scene& scene, RealApp& app, Target& target) {
   XDriver& x = scene.x();
   const QString pdf = scene.path(QStringLiteral("pages.pdf"));
-  if (!writePdf(pdf)) return failure("cannot write the PDF");
+  if (!rollagram::support::writeParagraphPdf(pdf, QSizeF(kPageWidth, kPageHeight), kPages, 5, QStringLiteral("pages")))
+    return failure("cannot write the PDF");
   const QSize page(int(kPageWidth * kResolution / 72), int(kPageHeight * kResolution / 72));
   std::string error;
   if (!app.start(scene.display(), testing::apps::mupdf(pdf, kResolution), &error)) return failure(error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSizeF>
 #include <QString>
 #include <string>
 
@@ -21,6 +22,9 @@ bool buildXtermScrollbackSequence(const QString& file, CorpusSequence* sequence,
 bool buildXtermLessSequence(const QString& file, CorpusSequence* sequence, std::string* error);
 // mupdf's X11 viewer on a PDF of ours, panned down its first page.
 bool buildMupdfSequence(CorpusSequence* sequence, std::string* error);
+
+// A PDF of numbered paragraphs in fonts every machine here has, the same for the same seed.
+bool writeParagraphPdf(const QString& path, const QSizeF& pagePoints, int pages, unsigned seed, const QString& title);
 
 // tests/data/real_apps/<name>
 QString realAppsData(const QString& name);

@@ -27,35 +27,36 @@ constexpr double kPageHeight = 1728;
 constexpr int kResolution = 100;
 constexpr int kPages = 3;
 
-// Several pages of numbered paragraphs; deterministic, in a font every machine here has.
-bool writePdf(const QString& path) {
+}  // namespace
+
+bool writeParagraphPdf(const QString& path, const QSizeF& pagePoints, int pages, unsigned seed, const QString& title) {
   static const char* const kWords[] = {"scroll", "frame",  "offset", "pixel", "row",    "header", "window",
                                        "region", "stitch", "match",  "seam",  "column", "page",   "viewer",
                                        "render", "glyph",  "margin", "line",  "text",   "proof"};
+  const double pageWidth = pagePoints.width(), pageHeight = pagePoints.height();
   QPdfWriter writer(path);
   writer.setResolution(72);
-  writer.setPageSize(QPageSize(QSizeF(kPageWidth, kPageHeight), QPageSize::Point));
+  writer.setPageSize(QPageSize(pagePoints, QPageSize::Point));
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  writer.setTitle(QStringLiteral("corpus"));
+  writer.setTitle(title);
   QPainter painter;
   if (!painter.begin(&writer)) return false;
-  unsigned seed = 11;
   const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  for (int page = 0; page < kPages; ++page) {
+  for (int page = 0; page < pages; ++page) {
     if (page > 0) writer.newPage();
-    painter.fillRect(QRectF(0, 0, kPageWidth, kPageHeight), Qt::white);
+    painter.fillRect(QRectF(0, 0, pageWidth, pageHeight), Qt::white);
     painter.setPen(Qt::black);
     painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 16, QFont::Bold));
-    painter.drawText(QPointF(36, 54), QStringLiteral("Page %1 of %2").arg(page + 1).arg(kPages));
+    painter.drawText(QPointF(36, 54), QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages));
     painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 10));
     double y = 84;
     int paragraph = 1;
-    while (y < kPageHeight - 48) {
+    while (y < pageHeight - 48) {
       QString text = QStringLiteral("%1.%2 ").arg(page + 1).arg(paragraph++);
       const int words = 12 + static_cast<int>(next() % 40);
       for (int w = 0; w < words; ++w)
         text += QString::fromLatin1(kWords[next() % std::size(kWords)]) + QLatin1Char(' ');
-      const QRectF box(36, y, kPageWidth - 72, kPageHeight - 48 - y);
+      const QRectF box(36, y, pageWidth - 72, pageHeight - 48 - y);
       QRectF used;
       painter.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text, &used);
       y += used.height() + 10 + static_cast<double>(next() % 3) * 8;
@@ -64,14 +65,13 @@ bool writePdf(const QString& path) {
   return painter.end();
 }
 
-}  // namespace
-
 bool buildMupdfSequence(CorpusSequence* s, std::string* error) {
   s->application = "mupdf-x11 (" + std::to_string(kResolution) + " dpi)";
   s->scale = 1;
   QTemporaryDir dir;
   const QString pdf = dir.filePath(QStringLiteral("corpus.pdf"));
-  if (!dir.isValid() || !writePdf(pdf)) {
+  if (!dir.isValid() ||
+      !writeParagraphPdf(pdf, QSizeF(kPageWidth, kPageHeight), kPages, 11, QStringLiteral("corpus"))) {
     *error = "cannot write the PDF";
     return false;
   }
