@@ -15,10 +15,6 @@
 #include "history/capture_history.h"
 #include "history/history_menu.h"
 #include "ocr/text_delivery.h"
-#include "overlays/preview_window.h"
-#include "overlays/selection_overlay.h"
-#include "overlays/selection_view.h"
-#include "overlays/window_picker_view.h"
 
 namespace rollagram::app {
 
@@ -33,6 +29,11 @@ void AppDelegate::showAlert(AlertStyle style, const QString& message, const QStr
   alert.informativeText = informativeText;
   alert.buttons = {core::L("about.ok")};
   dialogs_.runAlert(alert);
+}
+
+void AppDelegate::showOneImage(const QImage& image, history::CaptureType) {
+  captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
+  showQuickAccessPanel(image, flowContext_->mouseLocation());
 }
 
 void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
@@ -62,13 +63,13 @@ void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
   panel->onSave = [this, alive = alive(), image, orderOut] {
     orderOut();
     if (!alive.lock()) return;
-    setOneImageResult(image);
+    captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
     saveImage(image);
   };
   panel->onEdit = [this, alive = alive(), image, orderOut] {
     orderOut();
     if (!alive.lock()) return;
-    setOneImageResult(image);
+    captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
     showResultWindow();
   };
   panel->onPin = [image, orderOut] {
@@ -83,23 +84,23 @@ void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
   quickAccessPanel_ = panel;
 }
 
-void AppDelegate::saveImage(const QImage& image) {
+bool AppDelegate::saveImage(const QImage& image) {
   const auto target = dialogs_.askSaveImage();
-  if (!target) return;
+  if (!target) return false;
   QString problem;
   if (!editor::writeImageFile(image, target->first, target->second, &problem)) {
     // The result stays where Edit and the history reach it.
     showAlert(AlertStyle::warning, core::L("save.failed"), problem);
-    return;
+    return false;
   }
   closeResultWindow();
+  return true;
 }
 
 void AppDelegate::showResultWindow() {
   const auto& result = captureSession_->lastResult();
   if (!result) return;
   const QImage image = result->image;
-  closePreviewWindow();
   if (resultWindow_) {
     // Replaced, not closed: the new window starts its own editing state.
     resultWindow_->hide();
@@ -164,35 +165,16 @@ void AppDelegate::closeResultWindow() {
   if (resultWindow_) resultWindow_->close();
 }
 
-void AppDelegate::runOCRCapture(QRectF rect) {
-  const bool overlayWasOpen = selectionOverlay_ != nullptr;
-  closeSelectionOverlay();
-  if (overlayWasOpen) {
-    scheduler_.postAfter(kOverlayGoneSeconds, [this, alive = alive(), rect] {
-      if (alive.lock()) grabForOCR(rect);
-    });
-  } else {
-    grabForOCR(rect);
+void AppDelegate::recognizeText(const QImage& image) {
+  const Recognizer& recognize = ocr::usesOCRSpace() ? recognizeOnline : recognizeOnDevice;
+  if (!recognize) {
+    showOCRResultAlert(false);
+    return;
   }
-}
-
-void AppDelegate::grabForOCR(QRectF rect) {
-  singleShot_->captureRegion(rect, [this, alive = alive(), rect](capture::CaptureOutcome outcome) {
+  recognize(image, [this, alive = alive()](std::optional<QString> text) {
     if (!alive.lock()) return;
-    if (!outcome.ok()) {
-      core::Log::system(QStringLiteral("[rollagram] ocr capture failed: %1").arg(rectDescription(rect)));
-      return;
-    }
-    const Recognizer& recognize = ocr::usesOCRSpace() ? recognizeOnline : recognizeOnDevice;
-    if (!recognize) {
-      showOCRResultAlert(false);
-      return;
-    }
-    recognize(outcome.image, [this, alive](std::optional<QString> text) {
-      if (!alive.lock()) return;
-      ocr::deliverRecognizedText(
-          text, [this](bool found) { showOCRResultAlert(found); }, QGuiApplication::clipboard());
-    });
+    ocr::deliverRecognizedText(
+        text, [this](bool found) { showOCRResultAlert(found); }, QGuiApplication::clipboard());
   });
 }
 

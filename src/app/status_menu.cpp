@@ -67,24 +67,24 @@ void AppDelegate::buildStatusMenu() {
     item->setShortcutContext(Qt::WidgetShortcut);
   };
 
-  QAction* capture =
-      addMenuItem(menu, core::L("menu.startCapture"), MenuTag::capture, QString(), [this] { toggleCapture(); });
+  QAction* capture = addMenuItem(menu, core::L("menu.startCapture"), MenuTag::capture, QString(),
+                                 [this] { request(CaptureKind::scrolling); });
   capture->setIcon(appIcon());
   shortcut(capture, bindingOf(hotkeys::HotkeySlot::scrolling));
   shortcut(addMenuItem(menu, core::L("menu.singleCapture"), MenuTag::singleCapture, QStringLiteral("transform-crop"),
-                       [this] { toggleSingleCapture(); }),
+                       [this] { request(CaptureKind::region); }),
            bindingOf(hotkeys::HotkeySlot::region));
-  shortcut(
-      addMenuItem(menu, core::L("menu.ocr"), MenuTag::ocr, QStringLiteral("edit-find"), [this] { startOCRCapture(); }),
-      bindingOf(hotkeys::HotkeySlot::ocr));
+  shortcut(addMenuItem(menu, core::L("menu.ocr"), MenuTag::ocr, QStringLiteral("edit-find"),
+                       [this] { request(CaptureKind::ocr); }),
+           bindingOf(hotkeys::HotkeySlot::ocr));
   shortcut(addMenuItem(menu, core::L("menu.repeatLastCapture"), MenuTag::repeatLastCapture,
-                       QStringLiteral("view-refresh"), [this] { repeatLastCapture(); }),
+                       QStringLiteral("view-refresh"), [this] { request(CaptureKind::repeat); }),
            bindingOf(hotkeys::HotkeySlot::repeatCapture));
   shortcut(addMenuItem(menu, core::L("menu.windowCapture"), MenuTag::windowCapture,
-                       QStringLiteral("preferences-system-windows"), [this] { toggleWindowCapture(); }),
+                       QStringLiteral("preferences-system-windows"), [this] { request(CaptureKind::window); }),
            bindingOf(hotkeys::HotkeySlot::windowCapture));
   shortcut(addMenuItem(menu, core::L("menu.gifRecord"), MenuTag::gifRecord, QStringLiteral("media-record"),
-                       [this] { menuGIFRecord(); }),
+                       [this] { request(CaptureKind::gif); }),
            QStringLiteral("Ctrl+Shift+5"));
 
   QMenu* engines = menu->addMenu(QIcon::fromTheme(QStringLiteral("insert-text")), core::L("menu.ocrEngine"));

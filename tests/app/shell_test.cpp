@@ -197,7 +197,7 @@ TEST_F(PermissionTest, WarningItemExplainsWhatIsMissing) {
 TEST_F(PermissionTest, AutoScrollAlertOncePerRunAndTheSelectionComesBack) {
   world.desktop.setInjectionAvailable(false);
   launch();
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   ASSERT_NE(delegate->selectionOverlay(), nullptr);
   // "Later": the overlay is back at once.
   dialogs.answers = {1};
@@ -219,7 +219,7 @@ TEST_F(PermissionTest, AutoScrollAlertOncePerRunAndTheSelectionComesBack) {
 TEST_F(PermissionTest, AutoScrollAlertSettingsButtonExplainsAndReturnsToTheSelection) {
   world.desktop.setInjectionAvailable(false);
   launch();
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   dialogs.answers = {0, 0};
   delegate->selectionOverlay()->view()->onToggleAutoScroll();
   ASSERT_EQ(dialogs.alerts.size(), 2u);
@@ -277,8 +277,8 @@ TEST_F(WindowsTest, PreferencesOpenOnceAndABindingChangeRegistersAgain) {
   EXPECT_TRUE(hotkeys.isRegistered(40, 0x900));
   EXPECT_EQ(hotkeys.press(40, 0x900), 1);
   advance(0);
-  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
-  EXPECT_TRUE(delegate->isSingleCaptureMode());
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::selecting);
+  EXPECT_TRUE((delegate->currentKind() == CaptureKind::region));
 
   // The launch-at-login box goes through the same autostart entry as the menu.
   window->launchAtLoginBox()->click();
@@ -302,10 +302,10 @@ TEST_F(WindowsTest, AboutIsReusedWhileOpen) {
 TEST_F(WindowsTest, LinksRunTheirFlowsAndQuitReleasesTheHotkeys) {
   launch();
   delegate->openURLs({"rollagram://Scroll", "rollagram://region"});  // only the first counts
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   delegate->openURLs({"rollagram://area/anything?x=1"});
-  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
-  EXPECT_TRUE(delegate->isSingleCaptureMode());
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::selecting);
+  EXPECT_TRUE((delegate->currentKind() == CaptureKind::region));
   delegate->handleEscape();
 
   int quits = 0;
