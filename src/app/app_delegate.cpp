@@ -37,6 +37,7 @@ AppDelegate::AppDelegate(platform::Platform& platform, core::Scheduler& schedule
   runner_->startCheck = [this] { return startCheck(); };
   runner_->onPhaseChanged = [this](CapturePhase) { updateCaptureMenuItem(); };
   runner_->modalOpen = [this] { return dialogs_.isOpen(); };
+  runner_->escapeOutsideFlows = [this] { dismissQuickAccessPanel(); };
   dialogs_.onAllClosed = [this, alive = alive()] {
     if (alive.lock()) runner_->modalClosed();
   };
@@ -152,12 +153,13 @@ void AppDelegate::showPreferences() {
   if (!preferencesWindow_) {
     auto* window = new hotkeys::PreferencesWindow(preferencesServices);
     window->onHotkeyChanged = [this, alive = alive()](hotkeys::HotkeySlot, const hotkeys::HotkeyConfig&) {
-      if (alive.lock()) hotkeyManager_->reregisterAll();
-    };
-    window->onClose = [this, alive = alive(), window] {
       if (!alive.lock()) return;
-      window->deleteLater();
-      preferencesWindow_.clear();
+      hotkeyManager_->reregisterAll();
+      refreshShortcutTexts();
+    };
+    // Closing (its button, the title bar's ×, Escape) only hides it: the same window comes back.
+    window->onClose = [this, alive = alive()] {
+      if (alive.lock()) refreshShortcutTexts();
     };
     preferencesWindow_ = window;
   }

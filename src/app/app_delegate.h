@@ -165,11 +165,16 @@ class AppDelegate : public QObject, private FlowHost {
   bool startCheck();
   void updateCaptureMenuItem();
   void addToHistory(const QImage& image, history::CaptureType type);
+  void dismissQuickAccessPanel();
+  // `record`: the image goes to the history too (not when it is there already).
+  void openResultWindow(bool record);
   // status_menu.cpp
   void buildStatusMenu();
   QAction* addMenuItem(QMenu* menu, const QString& title, int tag, const QString& icon, std::function<void()> action);
   void setItemState(int tag, bool on);
   void refreshLaunchAtLoginItem();
+  // The capture items show the keys their hotkeys are bound to now.
+  void refreshShortcutTexts();
   void showOCRResultAlert(bool found);
 
   std::weak_ptr<bool> alive() const { return alive_; }

@@ -89,7 +89,7 @@ void SelectingFlow::start() {
     const hotkeys::HotkeyConfig pressed{*code, hotkeys::carbonModifiers(modifiers)};
     if (pressed != hotkeys::GlobalHotkeyManager::config(hotkeys::HotkeySlot::scrolling)) return;
     FlowRunner& runner = runner_;
-    post([&runner] { runner.request(CaptureRequest{CaptureKind::scrolling}); });
+    post([&runner] { runner.request(CaptureRequest{CaptureKind::scrolling, std::nullopt, false}); });
   };
   overlay_->onCopy = [this](QRectF rect) { post([this, rect] { quickCopy(rect); }); };
   overlay_->show(*screen);

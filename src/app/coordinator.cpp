@@ -11,7 +11,8 @@
 namespace rollagram::app {
 
 void AppDelegate::request(CaptureKind kind) {
-  CaptureRequest request{kind};
+  CaptureRequest request;
+  request.kind = kind;
   request.fromTop = isCaptureFromTopMode_;
   runner_->request(request);
 }

@@ -33,7 +33,7 @@ class FlowRunner {
   // selection opened under a modal dialog gets no mouse input.
   std::function<bool()> modalOpen;
   // Escape while no flow takes it (the quick access panel is dismissed with it).
-  std::function<bool()> escapeOutsideFlows;
+  std::function<void()> escapeOutsideFlows;
 
   // The one way in for every trigger.
   void request(const CaptureRequest& request);

@@ -46,14 +46,27 @@ void GifFlow::selected(QRectF rect) {
 
 void GifFlow::escape() {
   if (runner_.flow() != this) return;
+  if (runner_.phase() != CapturePhase::recording) {
+    SelectingFlow::escape();
+    return;
+  }
+  if (countdown_) {
+    // Nothing recorded yet: Escape cancels the whole recording.
+    countdown_.reset();
+    runner_.finished(*this);
+    return;
+  }
+  stopRecording();
+}
+
+void GifFlow::toggle() {
+  if (runner_.flow() != this) return;
   if (runner_.phase() == CapturePhase::recording) {
     stopRecording();
     return;
   }
   SelectingFlow::escape();
 }
-
-void GifFlow::toggle() { escape(); }
 
 void GifFlow::stopRecording() {
   // During the countdown there is no recorder yet, and nothing to stop.

@@ -31,16 +31,35 @@ void AppDelegate::showAlert(AlertStyle style, const QString& message, const QStr
   dialogs_.runAlert(alert);
 }
 
-void AppDelegate::showOneImage(const QImage& image, history::CaptureType) {
+void AppDelegate::showOneImage(const QImage& image, history::CaptureType type) {
   captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
+  // Recorded now, whatever the panel's buttons do with it later.
+  addToHistory(image, type);
   showQuickAccessPanel(image, flowContext_->mouseLocation());
 }
 
-void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
+void AppDelegate::addToHistory(const QImage& image, history::CaptureType type) {
+  // Off the main thread; the menu follows.
+  core::Scheduler& scheduler = scheduler_;
+  scheduler.runInBackground(core::Pool::utility, [&scheduler, this, alive = alive(), image, type] {
+    history::CaptureHistory::shared().add(image, type);
+    scheduler.post([this, alive] {
+      if (alive.lock()) rebuildHistoryMenu();
+    });
+  });
+}
+
+void AppDelegate::dismissQuickAccessPanel() {
   if (quickAccessPanel_) {
     quickAccessPanel_->hide();
     quickAccessPanel_->deleteLater();
+    quickAccessPanel_.clear();
   }
+  runner_->setEscapeWantedOutsideFlows(false);
+}
+
+void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
+  dismissQuickAccessPanel();
   auto* panel = new editor::QuickAccessPanel(image);
   panel->setWindowTitle(QStringLiteral("rollagram quick access"));
   panel->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -50,7 +69,7 @@ void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
     if (!weakPanel) return;
     weakPanel->hide();
     weakPanel->deleteLater();
-    if (alive.lock() && quickAccessPanel_ == weakPanel) quickAccessPanel_.clear();
+    if (alive.lock() && quickAccessPanel_ == weakPanel) dismissQuickAccessPanel();
   };
   panel->onCopy = [this, alive = alive(), image, orderOut] {
     const bool copied = editor::copyImageToClipboard(image, QGuiApplication::clipboard());
@@ -60,28 +79,30 @@ void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
                 core::L("save.encodeFailed").replace(QStringLiteral("%@"), QStringLiteral("PNG")));
     }
   };
+  // The panel goes only once the image is saved: Cancel in the save panel keeps it.
   panel->onSave = [this, alive = alive(), image, orderOut] {
-    orderOut();
     if (!alive.lock()) return;
     captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
-    saveImage(image);
+    if (saveImage(image)) orderOut();
   };
   panel->onEdit = [this, alive = alive(), image, orderOut] {
     orderOut();
     if (!alive.lock()) return;
     captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
-    showResultWindow();
+    openResultWindow(false);  // in the history already
   };
   panel->onPin = [image, orderOut] {
     editor::PinWindow::pinImage(image);
     orderOut();
   };
   panel->onDismiss = [this, alive = alive(), weakPanel] {
-    if (alive.lock() && quickAccessPanel_ == weakPanel) quickAccessPanel_.clear();
+    if (alive.lock() && quickAccessPanel_ == weakPanel) dismissQuickAccessPanel();
     if (weakPanel) weakPanel->deleteLater();
   };
   panel->showAt(point);
   quickAccessPanel_ = panel;
+  // Escape dismisses the panel: it never takes the keyboard, so the key is taken while it shows.
+  runner_->setEscapeWantedOutsideFlows(true);
 }
 
 bool AppDelegate::saveImage(const QImage& image) {
@@ -97,7 +118,9 @@ bool AppDelegate::saveImage(const QImage& image) {
   return true;
 }
 
-void AppDelegate::showResultWindow() {
+void AppDelegate::showResultWindow() { openResultWindow(true); }
+
+void AppDelegate::openResultWindow(bool record) {
   const auto& result = captureSession_->lastResult();
   if (!result) return;
   const QImage image = result->image;
@@ -118,15 +141,9 @@ void AppDelegate::showResultWindow() {
   window->reportProblem = [this, alive = alive()](const QString& message, const QString& reason) {
     if (alive.lock()) showAlert(AlertStyle::warning, message, reason);
   };
-  // Every result the window opens goes to the history, off the main thread; the menu follows.
-  const auto type = result->inputFrameCount >= 2 ? history::CaptureType::scrolling : history::CaptureType::region;
-  core::Scheduler& scheduler = scheduler_;
-  scheduler.runInBackground(core::Pool::utility, [&scheduler, this, alive = alive(), image, type] {
-    history::CaptureHistory::shared().add(image, type);
-    scheduler.post([this, alive] {
-      if (alive.lock()) rebuildHistoryMenu();
-    });
-  });
+  if (record) {
+    addToHistory(image, result->inputFrameCount >= 2 ? history::CaptureType::scrolling : history::CaptureType::region);
+  }
   if (visibleFrame) window->move(visibleFrame->center().toPoint() - window->rect().center());
   window->show();
   window->raise();

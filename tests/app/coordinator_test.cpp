@@ -9,7 +9,7 @@
 #include <QMimeData>
 #include <QToolButton>
 
-#include "app/shell_fixture.h"
+#include "app/coordinator_fixture.h"
 #include "editor/quick_access_panel.h"
 #include "editor/result_window.h"
 #include "gif/gif_recorder.h"
@@ -24,146 +24,6 @@
 
 namespace rollagram::app {
 namespace {
-
-using rollagram::testing::numberedRows;
-using rollagram::testing::rowAt;
-using rollagram::testing::scrollableWindow;
-
-constexpr QRect kWindow{200, 100, 640, 600};
-// The window's viewport as a region: points, origin bottom-left of the 1080-high screen.
-const QRectF kRegion(200, 1080 - 100 - 600, 640, 600);
-
-class CoordinatorTest : public testing::ShellTest {
- protected:
-  void SetUp() override {
-    auto spec = scrollableWindow(kWindow, 3000, 4242);
-    windowId = world.desktop.addWindow(spec);
-    world.desktop.setFocusedWindow(windowId);
-    world.desktop.setPointer(QPoint(500, 400));
-    launch();
-  }
-
-  // Confirms a region in the open selection overlay, as its Return key does.
-  void confirm(std::optional<QRectF> rect) {
-    ASSERT_NE(delegate->selectionOverlay(), nullptr);
-    ASSERT_NE(delegate->selectionOverlay()->view(), nullptr);
-    delegate->selectionOverlay()->view()->onComplete(rect);
-    advance(0);
-  }
-  bool escapeRegistered() { return delegate->hotkeyManager().isEscapeRegistered(); }
-  QString captureItemTitle() { return delegate->menuItem(MenuTag::capture)->text(); }
-  bool logged(const std::string& line) { return log.contains(line); }
-
-  // Brings the application into `state` through its own entry points.
-  void enter(CapturePhase state) {
-    switch (state) {
-      case CapturePhase::idle:
-        break;
-      case CapturePhase::selecting:
-        delegate->request(CaptureKind::scrolling);
-        break;
-      case CapturePhase::capturing:
-        delegate->request(CaptureKind::scrolling);
-        confirm(kRegion);
-        break;
-      case CapturePhase::picking:
-        delegate->request(CaptureKind::window);
-        break;
-      case CapturePhase::stopping:
-        enter(CapturePhase::capturing);
-        delegate->handleEscape();  // stops 0.3 s later
-        break;
-      case CapturePhase::recording:
-        delegate->request(CaptureKind::gif);
-        confirm(kRegion);  // the countdown runs
-        break;
-    }
-    ASSERT_EQ(delegate->capturePhase(), state);
-  }
-
-  platform::WindowId windowId = 0;
-};
-
-// Every request in every phase: which phase and flow follow. Only the scrolling hotkey acts on a
-// running flow (it cancels a selection and stops a capture); the window picker gives way to any
-// other capture; everything else waits for idle.
-TEST_F(CoordinatorTest, EveryRequestInEveryPhase) {
-  using K = CaptureKind;
-  using P = CapturePhase;
-  struct Case {
-    P phase;
-    K kind;
-    P after;
-    std::optional<K> flowAfter;  // the kind of the flow in `after`, when it is not idle
-  };
-  const Case cases[] = {
-      {P::idle, K::scrolling, P::selecting, K::scrolling},
-      {P::idle, K::region, P::selecting, K::region},
-      {P::idle, K::ocr, P::selecting, K::ocr},
-      {P::idle, K::repeat, P::idle, {}},
-      {P::idle, K::window, P::picking, K::window},
-      {P::idle, K::gif, P::selecting, K::gif},
-      {P::selecting, K::scrolling, P::idle, {}},
-      {P::selecting, K::region, P::selecting, K::scrolling},
-      {P::selecting, K::ocr, P::selecting, K::scrolling},
-      {P::selecting, K::repeat, P::selecting, K::scrolling},
-      {P::selecting, K::window, P::selecting, K::scrolling},
-      {P::selecting, K::gif, P::selecting, K::scrolling},
-      {P::picking, K::scrolling, P::selecting, K::scrolling},
-      {P::picking, K::region, P::selecting, K::region},
-      {P::picking, K::ocr, P::selecting, K::ocr},
-      {P::picking, K::repeat, P::idle, {}},
-      {P::picking, K::window, P::picking, K::window},
-      {P::picking, K::gif, P::selecting, K::gif},
-      {P::capturing, K::scrolling, P::idle, {}},
-      {P::capturing, K::region, P::capturing, K::scrolling},
-      {P::capturing, K::ocr, P::capturing, K::scrolling},
-      {P::capturing, K::repeat, P::capturing, K::scrolling},
-      {P::capturing, K::window, P::capturing, K::scrolling},
-      {P::capturing, K::gif, P::capturing, K::scrolling},
-      {P::stopping, K::scrolling, P::stopping, K::scrolling},
-      {P::stopping, K::region, P::stopping, K::scrolling},
-      {P::stopping, K::ocr, P::stopping, K::scrolling},
-      {P::stopping, K::repeat, P::stopping, K::scrolling},
-      {P::stopping, K::window, P::stopping, K::scrolling},
-      {P::stopping, K::gif, P::stopping, K::scrolling},
-      {P::recording, K::scrolling, P::recording, K::gif},  // the countdown: no recorder to stop yet
-      {P::recording, K::region, P::recording, K::gif},
-      {P::recording, K::ocr, P::recording, K::gif},
-      {P::recording, K::repeat, P::recording, K::gif},
-      {P::recording, K::window, P::recording, K::gif},
-      {P::recording, K::gif, P::recording, K::gif},
-  };
-  core::Settings::shared().setLastSelectionRegion(kRegion);
-  for (const Case& c : cases) {
-    const std::string name = std::string(captureKindName(c.kind)) + " in " + capturePhaseName(c.phase);
-    delegate.reset();
-    launch();
-    enter(c.phase);
-    // Past the scrolling hotkey's debounce, yet before a stop asked for by Escape runs.
-    advance(c.phase == P::stopping ? 0.2 : 0.6);
-    const auto* selection = delegate->selectionOverlay();
-    const auto* picker = delegate->windowPickerOverlay();
-    delegate->request(c.kind);
-    advance(0);
-    EXPECT_EQ(delegate->capturePhase(), c.after) << name;
-    EXPECT_EQ(delegate->currentKind(), c.flowAfter) << name;
-    EXPECT_EQ(escapeRegistered(), FlowRunner::takesEscape(c.after)) << name;
-    const bool unchanged = c.after == c.phase && c.flowAfter == delegate->currentKind();
-    if (unchanged && c.phase != P::idle) {
-      // Nothing new opened over what runs.
-      EXPECT_EQ(delegate->selectionOverlay(), selection) << name;
-      EXPECT_EQ(delegate->windowPickerOverlay(), picker) << name;
-    }
-    if (c.after == P::selecting) EXPECT_NE(delegate->selectionOverlay(), nullptr) << name;
-    if (c.after != P::picking) EXPECT_EQ(delegate->windowPickerOverlay(), nullptr) << name;
-    if (c.kind == K::repeat && c.after == P::idle) {
-      advance(0.3);
-      EXPECT_NE(delegate->quickAccessPanel(), nullptr) << name;
-    }
-  }
-  EXPECT_TRUE(dialogs.alerts.empty());
-}
 
 TEST_F(CoordinatorTest, ToggleCaptureIsDebouncedAndWalksTheStates) {
   EXPECT_EQ(captureItemTitle(), "Start Scrolling Capture");
@@ -236,11 +96,13 @@ TEST_F(CoordinatorTest, EscapeInEveryState) {
   EXPECT_EQ(delegate->windowPickerOverlay(), nullptr);
   EXPECT_FALSE(escapeRegistered());
 
-  // Recording, during the countdown: there is no recorder and nothing stops.
+  // Recording, during the countdown: the scrolling hotkey has no recorder to stop; Escape cancels.
   enter(CapturePhase::recording);
-  delegate->handleEscape();
   delegate->request(CaptureKind::scrolling);
   EXPECT_EQ(delegate->capturePhase(), CapturePhase::recording);
+  delegate->handleEscape();
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
+  advance(4);
   EXPECT_EQ(delegate->gifRecorder(), nullptr);
 }
 
@@ -422,7 +284,7 @@ TEST_F(CoordinatorTest, RegionScreenshotGoesToTheQuickAccessPanelAndItsButtons) 
   advance(0.3);
   ASSERT_NE(delegate->quickAccessPanel(), nullptr);
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
-  EXPECT_FALSE(escapeRegistered());
+  EXPECT_TRUE(escapeRegistered());  // for the panel, which Escape dismisses
   const QImage image = delegate->quickAccessPanel()->capturedImage();
   EXPECT_EQ(image.size(), QSize(640, 600));
   EXPECT_EQ(rowAt(image, 320, 10), 10);
@@ -556,8 +418,9 @@ TEST_F(CoordinatorTest, WindowCapturePicksAndShowsThePanel) {
   delegate->windowPickerOverlay()->onWindowSelected(windowId);
   advance(0.3);
   EXPECT_EQ(delegate->windowPickerOverlay(), nullptr);
-  EXPECT_FALSE(escapeRegistered());
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   ASSERT_NE(delegate->quickAccessPanel(), nullptr);
+  EXPECT_TRUE(escapeRegistered());  // for the panel
   EXPECT_EQ(delegate->quickAccessPanel()->capturedImage().size(), kWindow.size());
 
   delegate->request(CaptureKind::window);

@@ -32,7 +32,7 @@ TEST_F(StatusMenuTest, ItemsInOrderWithTagsAndStates) {
   const std::pair<int, const char*> shortcuts[] = {
       {MenuTag::capture, "Ctrl+Shift+1"},       {MenuTag::singleCapture, "Ctrl+Shift+2"},
       {MenuTag::ocr, "Ctrl+Shift+3"},           {MenuTag::repeatLastCapture, "Ctrl+Shift+4"},
-      {MenuTag::windowCapture, "Ctrl+Shift+W"}, {MenuTag::gifRecord, "Ctrl+Shift+5"},
+      {MenuTag::windowCapture, "Ctrl+Shift+W"}, {MenuTag::gifRecord, ""},
   };
   for (const auto& [tag, keys] : shortcuts) {
     EXPECT_EQ(delegate->menuItem(tag)->shortcut().toString(QKeySequence::PortableText), keys) << tag;
@@ -283,9 +283,13 @@ TEST_F(WindowsTest, PreferencesOpenOnceAndABindingChangeRegistersAgain) {
   // The launch-at-login box goes through the same autostart entry as the menu.
   window->launchAtLoginBox()->click();
   EXPECT_TRUE(delegate->menuItem(MenuTag::launchAtLogin)->isChecked());
+  // Closing hides the window; the same one comes back.
   window->close();
   advance(0);
-  EXPECT_EQ(delegate->preferencesWindow(), nullptr);
+  EXPECT_FALSE(window->isVisible());
+  delegate->showPreferences();
+  EXPECT_EQ(delegate->preferencesWindow(), window);
+  EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(WindowsTest, AboutIsReusedWhileOpen) {
