@@ -46,22 +46,27 @@ TEST_F(X11ScreenGrabberTest, RegionReachingOffTheScreenIsBlackThere) {
   EXPECT_FALSE(platform_->screenGrabber().grabRegion(QRect()).ok());
 }
 
-TEST_F(X11ScreenGrabberTest, WindowGrabWithoutCompositorTakesItsAreaOnScreen) {
+TEST_F(X11ScreenGrabberTest, CoveredWindowWithoutCompositorIsRedirectedForItsGrab) {
   const QRect bounds(200, 100, 160, 90);
   const QImage pattern = patternImage(bounds.size(), 3);
   const unsigned long window = client_->createWindow({.bounds = bounds, .className = "RollTestPattern"});
-  client_->paint(window, pattern);
+  client_->paintKept(window, pattern);
 
   GrabResult result = platform_->screenGrabber().grabWindow(window);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.image, pattern);
 
-  // Covered, the screen shows the cover: that is all there is to grab without a compositor.
+  // Covered: the window's own pixels, not the cover's that the screen shows.
   const QImage cover = patternImage(QSize(60, 40), 4);
   client_->paint(client_->createWindow({.bounds = QRect(220, 110, 60, 40), .className = "RollTestCover"}), cover);
+  ASSERT_EQ(platform_->screenGrabber().grabRegion(bounds).image.copy(20, 10, 60, 40), cover);
   result = platform_->screenGrabber().grabWindow(window);
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(result.image.copy(20, 10, 60, 40), cover);
+  EXPECT_EQ(result.image, pattern);
+  // The redirection lasted only for the grab: the screen shows the cover again.
+  const GrabResult screen = platform_->screenGrabber().grabRegion(QRect(220, 110, 60, 40));
+  ASSERT_TRUE(screen.ok());
+  EXPECT_EQ(screen.image, cover);
 }
 
 TEST_F(X11ScreenGrabberTest, RedirectedWindowIsGrabbedFromItsPixmapEvenWhenCovered) {
