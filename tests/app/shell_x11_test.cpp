@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <thread>
 
 #include "app/app_delegate.h"
@@ -83,6 +84,18 @@ class ShellX11Test : public rollagram::testing::XvfbQtTest {
     XSync(display, False);
     XCloseDisplay(display);
   }
+  // A drag with the left button, as the user's mouse does it.
+  void drag(QPoint from, QPoint to) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XTestFakeMotionEvent(display, -1, from.x(), from.y(), 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeMotionEvent(display, -1, (from.x() + to.x()) / 2, (from.y() + to.y()) / 2, 20);
+    XTestFakeMotionEvent(display, -1, to.x(), to.y(), 20);
+    XTestFakeButtonEvent(display, 1, False, 20);
+    XSync(display, False);
+    XCloseDisplay(display);
+  }
   // A region of the screen in the capture's points (origin bottom-left), from top-left pixels.
   QRectF region(QRect pixels) {
     const int height = QGuiApplication::primaryScreen()->geometry().height();
@@ -124,6 +137,37 @@ TEST_F(ShellX11Test, GuideWindowAtFirstStart) {
   EXPECT_EQ(guide->size(), QSize(460, 430));
   EXPECT_TRUE(guide->findChild<QCheckBox*>()->isChecked());
   screenshot(QStringLiteral("guide.png"));
+}
+
+// A capture hotkey pressed while a real modal message box is open: nothing opens under the box
+// (where it would get no mouse input); once the box is closed the selection opens and a real drag
+// selects a region in it.
+TEST_F(ShellX11Test, AHotkeyUnderAModalAlertOpensItsSelectionWhenTheAlertCloses) {
+  WidgetDialogs widgets;
+  core::Settings::shared().setBool(core::SettingsKey::hasSeenGuide, true);
+  delegate_ = std::make_unique<AppDelegate>(*platform_, scheduler_, widgets);
+  delegate_->applicationDidFinishLaunching();
+  bool overlayUnderTheAlert = true;
+  bool alertWasOpen = false;
+  QTimer::singleShot(500, [&] { typeKeys({XK_Control_L, XK_Shift_L, XK_2}); });
+  QTimer::singleShot(1500, [&] {
+    overlayUnderTheAlert = delegate_->selectionOverlay() != nullptr;
+    if (QWidget* alert = QApplication::activeModalWidget()) {
+      alertWasOpen = true;
+      alert->close();
+    }
+  });
+  delegate_->request(CaptureKind::repeat);  // no region yet: "No Previous Selection" until closed
+  EXPECT_TRUE(alertWasOpen);
+  EXPECT_FALSE(overlayUnderTheAlert);
+  ASSERT_TRUE(waitFor(
+      [&] { return delegate_->selectionOverlay() != nullptr && delegate_->selectionOverlay()->view()->isVisible(); }));
+  EXPECT_EQ(delegate_->currentKind(), CaptureKind::region);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  QThread::msleep(200);
+  drag(QPoint(200, 200), QPoint(500, 400));
+  const overlays::SelectionView* view = delegate_->selectionOverlay()->view();
+  EXPECT_TRUE(waitFor([&] { return view->mode() == overlays::Mode::adjusting; }));
 }
 
 // The title bar's × (WM_DELETE_WINDOW, as a window manager sends it) only hides Preferences: the
