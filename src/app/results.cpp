@@ -99,9 +99,14 @@ void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
     if (alive.lock() && quickAccessPanel_ == weakPanel) dismissQuickAccessPanel();
     if (weakPanel) weakPanel->deleteLater();
   };
+  // Escape dismisses the panel. It never takes the keyboard, so the key is taken from other
+  // applications while the panel is new under the pointer, and given back once the pointer leaves
+  // it: a panel left standing does not keep Escape from the user's work.
+  panel->onPointerInside = [this, alive = alive(), weakPanel](bool inside) {
+    if (alive.lock() && quickAccessPanel_ == weakPanel) runner_->setEscapeWantedOutsideFlows(inside);
+  };
   panel->showAt(point);
   quickAccessPanel_ = panel;
-  // Escape dismisses the panel: it never takes the keyboard, so the key is taken while it shows.
   runner_->setEscapeWantedOutsideFlows(true);
 }
 

@@ -162,6 +162,20 @@ TEST_F(FlowTest, EscapeClosesThePanelTheResultTheGuideAndPreferences) {
   advance(0);
   EXPECT_EQ(delegate->quickAccessPanel(), nullptr);
   EXPECT_FALSE(escapeRegistered());
+  // Left standing after the pointer moved away, the panel gives Escape back, and takes it again
+  // when the pointer returns.
+  delegate->request(CaptureKind::repeat);
+  advance(0.3);
+  editor::QuickAccessPanel* panel = delegate->quickAccessPanel();
+  ASSERT_NE(panel, nullptr);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(panel, &leave);
+  EXPECT_FALSE(escapeRegistered());
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(panel, &enter);
+  EXPECT_TRUE(escapeRegistered());
+  panel->onDismiss();
+  EXPECT_FALSE(escapeRegistered());
 
   delegate->showResultWindow();
   ASSERT_NE(delegate->resultWindow(), nullptr);
