@@ -13,17 +13,9 @@
 #include "core/settings.h"
 #include "editor/quick_access_panel.h"
 #include "editor/result_window.h"
-#include "gif/gif_recorder.h"
 #include "hotkeys/global_hotkey_manager.h"
 #include "hotkeys/key_names.h"
 #include "ocr/api_key.h"
-#include "overlays/countdown_overlay.h"
-#include "overlays/preview_window.h"
-#include "overlays/recording_overlay.h"
-#include "overlays/selection_overlay.h"
-#include "overlays/selection_view.h"
-#include "overlays/window_picker_overlay.h"
-#include "overlays/window_picker_view.h"
 
 namespace rollagram::app {
 
@@ -33,14 +25,21 @@ AppDelegate::AppDelegate(platform::Platform& platform, core::Scheduler& schedule
       platform_(platform),
       scheduler_(scheduler),
       dialogs_(dialogs),
-      permissions_(platform.permissions(), dialogs) {
+      permissions_(platform.permissions(), dialogs_) {
   captureService_ = std::make_unique<capture::ScreenCaptureService>(platform_, scheduler_);
   captureSession_ = capture::CaptureSession::create(platform_, scheduler_, *captureService_);
   singleShot_ = std::make_unique<capture::SingleShotCapture>(platform_, scheduler_);
   topInjector_ = std::make_unique<capture::ScrollInjector>(platform_, scheduler_);
   hotkeyManager_ = std::make_unique<hotkeys::GlobalHotkeyManager>(platform_.hotkeyService());
-  captureSession_->onPreviewUpdate = [this, alive = alive()](const QImage& image) {
-    if (alive.lock() && previewWindow_) previewWindow_->update(image);
+  flowContext_.reset(
+      new FlowContext{platform_, scheduler_, dialogs_, *captureSession_, *singleShot_, *topInjector_, *this});
+  runner_ = std::make_unique<FlowRunner>(*flowContext_, *hotkeyManager_);
+  runner_->startCheck = [this] { return startCheck(); };
+  runner_->onPhaseChanged = [this](CapturePhase) { updateCaptureMenuItem(); };
+  runner_->modalOpen = [this] { return dialogs_.isOpen(); };
+  runner_->escapeOutsideFlows = [this] { dismissQuickAccessPanel(); };
+  dialogs_.onAllClosed = [this, alive = alive()] {
+    if (alive.lock()) runner_->modalClosed();
   };
   preferencesServices.launchAtLoginEnabled = [this] { return LaunchAtLogin(autostartFolder).isEnabled(); };
   preferencesServices.setLaunchAtLogin = [this](bool enable, QString* error) {
@@ -60,13 +59,13 @@ AppDelegate::AppDelegate(platform::Platform& platform, core::Scheduler& schedule
 AppDelegate::~AppDelegate() {
   *alive_ = false;
   alive_.reset();
+  runner_.reset();
   captureSession_->onPreviewUpdate = nullptr;
   captureSession_->onCaptureComplete = nullptr;
   captureSession_->onStitchComplete = nullptr;
   captureSession_->onOverlayMousePassthrough = nullptr;
   captureSession_->onStatusText = nullptr;
   captureSession_->stop();
-  gifRecorder_.reset();
   if (quickAccessPanel_) delete quickAccessPanel_.data();
   if (resultWindow_) delete resultWindow_.data();
   if (guideWindow_) delete guideWindow_.data();
@@ -85,25 +84,24 @@ void AppDelegate::applicationDidFinishLaunching() {
   }
   if (!core::Settings::shared().hasSeenGuide()) showGuide(true);
 
-  const auto weakly = [this](void (AppDelegate::*action)()) {
-    return [this, alive = alive(), action] {
-      if (alive.lock()) (this->*action)();
-    };
-  };
   using hotkeys::GlobalHotkeyManager;
   using hotkeys::HotkeySlot;
   GlobalHotkeyManager& manager = *hotkeyManager_;
-  manager.registerHotkey(HotkeySlot::scrolling, GlobalHotkeyManager::config(HotkeySlot::scrolling),
-                         weakly(&AppDelegate::toggleCapture));
-  manager.registerHotkey(HotkeySlot::region, GlobalHotkeyManager::config(HotkeySlot::region),
-                         weakly(&AppDelegate::toggleSingleCapture));
-  manager.registerHotkey(HotkeySlot::ocr, GlobalHotkeyManager::config(HotkeySlot::ocr),
-                         weakly(&AppDelegate::startOCRCapture));
-  manager.registerHotkey(HotkeySlot::repeatCapture, GlobalHotkeyManager::config(HotkeySlot::repeatCapture),
-                         weakly(&AppDelegate::repeatLastCapture));
-  manager.registerHotkey(HotkeySlot::windowCapture, GlobalHotkeyManager::config(HotkeySlot::windowCapture),
-                         weakly(&AppDelegate::toggleWindowCapture));
-  manager.onEscape = weakly(&AppDelegate::handleEscape);
+  const std::pair<HotkeySlot, CaptureKind> bindings[] = {
+      {HotkeySlot::scrolling, CaptureKind::scrolling},
+      {HotkeySlot::region, CaptureKind::region},
+      {HotkeySlot::ocr, CaptureKind::ocr},
+      {HotkeySlot::repeatCapture, CaptureKind::repeat},
+      {HotkeySlot::windowCapture, CaptureKind::window},
+  };
+  for (const auto& [slot, kind] : bindings) {
+    manager.registerHotkey(slot, GlobalHotkeyManager::config(slot), [this, alive = alive(), kind = kind] {
+      if (alive.lock()) request(kind);
+    });
+  }
+  manager.onEscape = [this, alive = alive()] {
+    if (alive.lock()) handleEscape();
+  };
 }
 
 void AppDelegate::applicationWillTerminate() { hotkeyManager_->unregisterAll(); }
@@ -116,22 +114,22 @@ void AppDelegate::quit() {
 void AppDelegate::handleCommand(AppCommand command) {
   switch (command) {
     case AppCommand::scrolling:
-      toggleCapture();
+      request(CaptureKind::scrolling);
       break;
     case AppCommand::region:
-      toggleSingleCapture();
+      request(CaptureKind::region);
       break;
     case AppCommand::ocr:
-      startOCRCapture();
+      request(CaptureKind::ocr);
       break;
     case AppCommand::repeat:
-      repeatLastCapture();
+      request(CaptureKind::repeat);
       break;
     case AppCommand::window:
-      toggleWindowCapture();
+      request(CaptureKind::window);
       break;
     case AppCommand::gif:
-      menuGIFRecord();
+      request(CaptureKind::gif);
       break;
     case AppCommand::guide:
       showGuideMenu();
@@ -155,12 +153,13 @@ void AppDelegate::showPreferences() {
   if (!preferencesWindow_) {
     auto* window = new hotkeys::PreferencesWindow(preferencesServices);
     window->onHotkeyChanged = [this, alive = alive()](hotkeys::HotkeySlot, const hotkeys::HotkeyConfig&) {
-      if (alive.lock()) hotkeyManager_->reregisterAll();
-    };
-    window->onClose = [this, alive = alive(), window] {
       if (!alive.lock()) return;
-      window->deleteLater();
-      preferencesWindow_.clear();
+      hotkeyManager_->reregisterAll();
+      refreshShortcutTexts();
+    };
+    // Closing (its button, the title bar's ×, Escape) only hides it: the same window comes back.
+    window->onClose = [this, alive = alive()] {
+      if (alive.lock()) refreshShortcutTexts();
     };
     preferencesWindow_ = window;
   }

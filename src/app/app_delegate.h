@@ -10,7 +10,10 @@
 #include <optional>
 
 #include "app/app_commands.h"
-#include "app/capture_state.h"
+#include "app/capture_flow.h"
+#include "app/capture_phase.h"
+#include "app/capture_request.h"
+#include "app/flow_runner.h"
 #include "app/permission_manager.h"
 #include "app/user_dialogs.h"
 #include "capture/capture_session.h"
@@ -27,13 +30,6 @@ class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
-namespace rollagram::overlays {
-class SelectionOverlay;
-class WindowPickerOverlay;
-class PreviewWindow;
-class CountdownOverlay;
-class RecordingOverlay;
-}  // namespace rollagram::overlays
 namespace rollagram::editor {
 class QuickAccessPanel;
 class ResultWindow;
@@ -41,9 +37,6 @@ class ResultWindow;
 namespace rollagram::hotkeys {
 class GlobalHotkeyManager;
 }  // namespace rollagram::hotkeys
-namespace rollagram::gif {
-class GIFRecorder;
-}
 
 namespace rollagram::app {
 
@@ -67,17 +60,11 @@ inline constexpr int launchAtLogin = 203;
 inline constexpr int permissionWarning = 300;
 }  // namespace MenuTag
 
-// How long a one-image capture waits after taking the selection overlay off the screen: an X
-// screen grab cannot leave our windows out, and the windows below need a moment to repaint.
-inline constexpr double kOverlayGoneSeconds = 0.2;
-
-// A rectangle as the log lines write it: "{{x, y}, {width, height}}".
-QString rectDescription(const QRectF& rect);
-
-// The application: owns the long-lived services, the status menu, and the state machine that
-// takes every capture from its trigger (hotkey, menu, link, forwarded command) to its result.
-// Everything runs on the main thread; callbacks of other components hold it weakly.
-class AppDelegate : public QObject {
+// The application and its composition root: owns the long-lived services, the status menu, the
+// windows, and the flow runner every capture request goes to. Menu items, hotkeys, links and
+// forwarded commands only raise requests. Everything runs on the main thread; callbacks of other
+// components hold it weakly.
+class AppDelegate : public QObject, private FlowHost {
   Q_OBJECT
  public:
   AppDelegate(platform::Platform& platform, core::Scheduler& scheduler, UserDialogs& dialogs,
@@ -91,13 +78,8 @@ class AppDelegate : public QObject {
   void handleCommand(AppCommand command);
   void openURLs(const QStringList& urls);
 
-  // Capture entry points.
-  void toggleCapture();
-  void toggleSingleCapture();
-  void startOCRCapture();
-  void repeatLastCapture();
-  void toggleWindowCapture();
-  void menuGIFRecord();
+  // A capture of `kind`, with the options the menu holds.
+  void request(CaptureKind kind);
   void handleEscape();
 
   // Status-menu actions.
@@ -126,30 +108,32 @@ class AppDelegate : public QObject {
   void checkAutoScrollPermission();
 
   // Results.
-  void showResultWindow();
+  void showResultWindow() override;
   void closeResultWindow();
   void showQuickAccessPanel(const QImage& image, QPointF point);
   // Capture history submenu.
   void rebuildHistoryMenu();
   void openHistoryItem(int index);
   void clearHistory();
-  void saveImage(const QImage& image);
+  // The save panel for `image`; true when it was written.
+  bool saveImage(const QImage& image);
 
   // What a test or the program looks at.
-  CaptureState captureState() const { return captureState_; }
-  bool isSingleCaptureMode() const { return isSingleCaptureMode_; }
-  bool isOCRMode() const { return isOCRMode_; }
-  bool isGIFMode() const { return isGIFMode_; }
+  CapturePhase capturePhase() const { return runner_->phase(); }
+  // The kind of the flow in a phase other than idle.
+  std::optional<CaptureKind> currentKind() const;
+  FlowRunner& flows() { return *runner_; }
   bool isCaptureFromTopMode() const { return isCaptureFromTopMode_; }
   capture::CaptureSession& captureSession() { return *captureSession_; }
   hotkeys::GlobalHotkeyManager& hotkeyManager() { return *hotkeyManager_; }
-  overlays::SelectionOverlay* selectionOverlay() const { return selectionOverlay_.get(); }
-  overlays::WindowPickerOverlay* windowPickerOverlay() const { return windowPickerOverlay_.get(); }
-  overlays::PreviewWindow* previewWindow() const { return previewWindow_.get(); }
+  overlays::SelectionOverlay* selectionOverlay() const;
+  overlays::WindowPickerOverlay* windowPickerOverlay() const;
+  overlays::PreviewWindow* previewWindow() const;
+  overlays::CountdownOverlay* countdownOverlay() const;
+  overlays::RecordingOverlay* recordingOverlay() const;
+  gif::GIFRecorder* gifRecorder() const;
   editor::QuickAccessPanel* quickAccessPanel() const;
   editor::ResultWindow* resultWindow() const;
-  gif::GIFRecorder* gifRecorder() const { return gifRecorder_.get(); }
-  overlays::RecordingOverlay* recordingOverlay() const { return recordingOverlay_.get(); }
   QWidget* guideWindow() const;
   QWidget* aboutWindow() const;
   hotkeys::PreferencesWindow* preferencesWindow() const { return preferencesWindow_.data(); }
@@ -172,82 +156,45 @@ class AppDelegate : public QObject {
   QString autostartFolder;
 
  private:
-  // coordinator.cpp
-  void setState(CaptureState state);
+  // FlowHost (results.cpp, permission_flow.cpp).
+  void showOneImage(const QImage& image, history::CaptureType type) override;
+  void showAlert(AlertStyle style, const QString& message, const QString& informativeText) override;
+  void recognizeText(const QImage& image) override;
+  void autoScrollSwitched(bool on) override;
+
   bool startCheck();
-  void registerEscapeHotKey();
-  void releaseEscapeHotKey();
   void updateCaptureMenuItem();
-  void closeSelectionOverlay();
-  void clearModeFlags();
-  // Selection closed, flags cleared, idle, Escape released.
-  void cancelSelection();
-  // A scrolling capture is being stopped: state, menu title, Escape released.
-  void beginStopping();
-  std::optional<platform::DisplayInfo> screenUnderMouse();
-  void beginSelection();
-  void handleSelection(std::optional<QRectF> rect);
-  void autoScrollSwitched();
-  void setOverlayMousePassthrough(bool flag);
-  void startScrollingCapture(QRectF rect);
-  void startSession(QRectF rect);
-  void performStop();
-  void handleCaptureComplete();
-  void closePreviewWindow();
-  void afterOverlayGone(std::function<void()> work);
-  void captureSingleRegion(QRectF rect);
-  void grabSingleRegion(QRectF rect);
-  void grabForOCR(QRectF rect);
-  void quickCopy(QRectF rect);
-  void runOCRCapture(QRectF rect);
-  void windowSelected(platform::WindowId id);
-  void windowPickerCancelled();
-  void setOneImageResult(const QImage& image);
-  QPointF mouseLocation();
-  // gif_flow.cpp
-  void startGIFRecording(QRectF rect);
-  void beginGIFCapture();
-  void stopGIFRecording();
-  void finishGIFRecording(std::optional<QString> location);
+  void addToHistory(const QImage& image, history::CaptureType type);
+  void dismissQuickAccessPanel();
+  // `record`: the image goes to the history too (not when it is there already).
+  void openResultWindow(bool record);
   // status_menu.cpp
   void buildStatusMenu();
   QAction* addMenuItem(QMenu* menu, const QString& title, int tag, const QString& icon, std::function<void()> action);
   void setItemState(int tag, bool on);
   void refreshLaunchAtLoginItem();
+  // The capture items show the keys their hotkeys are bound to now.
+  void refreshShortcutTexts();
   void showOCRResultAlert(bool found);
-  void showAlert(AlertStyle style, const QString& message, const QString& informativeText);
 
   std::weak_ptr<bool> alive() const { return alive_; }
 
   platform::Platform& platform_;
   core::Scheduler& scheduler_;
-  UserDialogs& dialogs_;
+  TrackedDialogs dialogs_;
   PermissionManager permissions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
-  CaptureState captureState_ = CaptureState::idle;
-  double lastHotkeyTime_ = -1e9;
   std::unique_ptr<capture::ScreenCaptureService> captureService_;
   std::shared_ptr<capture::CaptureSession> captureSession_;
   std::unique_ptr<capture::SingleShotCapture> singleShot_;
   std::unique_ptr<capture::ScrollInjector> topInjector_;
-  std::unique_ptr<overlays::SelectionOverlay> selectionOverlay_;
-  std::unique_ptr<overlays::WindowPickerOverlay> windowPickerOverlay_;
-  std::unique_ptr<overlays::PreviewWindow> previewWindow_;
+  std::unique_ptr<hotkeys::GlobalHotkeyManager> hotkeyManager_;
+  std::unique_ptr<FlowContext> flowContext_;
+  std::unique_ptr<FlowRunner> runner_;
   QPointer<editor::QuickAccessPanel> quickAccessPanel_;
-  bool isSingleCaptureMode_ = false;
-  bool isOCRMode_ = false;
-  bool isGIFMode_ = false;
   bool isCaptureFromTopMode_ = false;
   bool axAutoScrollWarned_ = false;
-  std::unique_ptr<hotkeys::GlobalHotkeyManager> hotkeyManager_;
-
-  // GIF recording.
-  QRectF gifRegion_;
-  std::unique_ptr<gif::GIFRecorder> gifRecorder_;
-  std::unique_ptr<overlays::CountdownOverlay> countdownOverlay_;
-  std::unique_ptr<overlays::RecordingOverlay> recordingOverlay_;
-  core::TimerHandle gifTimer_;
 
   // Result editor.
   editor::AnnotationEditor editor_;

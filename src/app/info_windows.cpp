@@ -1,6 +1,7 @@
 #include "app/info_windows.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -85,6 +86,18 @@ GuideWindow::GuideWindow(bool dontShowChecked, const QString& scrollingKeys, con
   auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
   connect(returnKey, &QShortcut::activated, start, &QPushButton::click);
   start->setFocus();
+}
+
+void GuideWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (onClose) {
+    onClose();
+  } else {
+    close();
+  }
 }
 
 AboutWindow::AboutWindow(const QString& version, const QString& build, QWidget* parent) : QWidget(parent, Qt::Window) {

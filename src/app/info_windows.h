@@ -18,6 +18,10 @@ class GuideWindow : public QWidget {
   std::function<void(bool)> onDontShowChanged;
   std::function<void()> onClose;
 
+ protected:
+  // Escape does what "Get Started" does.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QCheckBox* dontShow_ = nullptr;
 };

@@ -8,7 +8,6 @@
 #include "core/texts.h"
 #include "overlays/selection_overlay.h"
 #include "overlays/selection_view.h"
-#include "overlays/window_picker_view.h"
 
 namespace rollagram::app {
 
@@ -47,20 +46,20 @@ void AppDelegate::refreshPermissionWarning() {
 }
 
 void AppDelegate::openOptionalPermSettings() {
-  const bool overlayOpen = selectionOverlay_ != nullptr;
-  if (overlayOpen) selectionOverlay_->orderOut();
+  const bool overlayOpen = selectionOverlay() != nullptr;
+  if (overlayOpen) selectionOverlay()->orderOut();
   // There is nothing to request from the X server: the explanation says what is missing.
   const auto missing = permissions_.missingOptionalPermissions();
   if (!missing.empty()) permissions_.openSettings(missing.front());
   // The explanation is a dialog of ours, so "returning to the application" is its closing.
-  if (overlayOpen && selectionOverlay_) selectionOverlay_->orderFront();
+  if (overlayOpen && selectionOverlay()) selectionOverlay()->orderFront();
 }
 
 void AppDelegate::checkAutoScrollPermission() {
   if (!captureSession_->autoScroll || permissions_.canInjectInput() || axAutoScrollWarned_) return;
   axAutoScrollWarned_ = true;
-  const bool overlayOpen = selectionOverlay_ != nullptr;
-  if (overlayOpen) selectionOverlay_->orderOut();
+  const bool overlayOpen = selectionOverlay() != nullptr;
+  if (overlayOpen) selectionOverlay()->orderOut();
   Alert alert;
   alert.style = AlertStyle::critical;
   alert.icon = QStringLiteral("dialog-warning");
@@ -68,7 +67,14 @@ void AppDelegate::checkAutoScrollPermission() {
   alert.informativeText = core::L("perm.autoScrollNeedsAX.desc");
   alert.buttons = {core::L("perm.action"), core::L("perm.later")};
   if (dialogs_.runAlert(alert) == 0) permissions_.openSettings(Permission::accessibility);
-  if (overlayOpen && selectionOverlay_) selectionOverlay_->orderFront();
+  if (overlayOpen && selectionOverlay()) selectionOverlay()->orderFront();
+}
+
+void AppDelegate::autoScrollSwitched(bool on) {
+  captureSession_->autoScroll = on;
+  setItemState(MenuTag::autoScroll, on);
+  core::Log::system(QStringLiteral("[rollagram] autoScroll = %1").arg(on ? "ON" : "OFF"));
+  checkAutoScrollPermission();
 }
 
 }  // namespace rollagram::app

@@ -15,10 +15,6 @@
 #include "history/capture_history.h"
 #include "history/history_menu.h"
 #include "ocr/text_delivery.h"
-#include "overlays/preview_window.h"
-#include "overlays/selection_overlay.h"
-#include "overlays/selection_view.h"
-#include "overlays/window_picker_view.h"
 
 namespace rollagram::app {
 
@@ -35,11 +31,35 @@ void AppDelegate::showAlert(AlertStyle style, const QString& message, const QStr
   dialogs_.runAlert(alert);
 }
 
-void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
+void AppDelegate::showOneImage(const QImage& image, history::CaptureType type) {
+  captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
+  // Recorded now, whatever the panel's buttons do with it later.
+  addToHistory(image, type);
+  showQuickAccessPanel(image, flowContext_->mouseLocation());
+}
+
+void AppDelegate::addToHistory(const QImage& image, history::CaptureType type) {
+  // Off the main thread; the menu follows.
+  core::Scheduler& scheduler = scheduler_;
+  scheduler.runInBackground(core::Pool::utility, [&scheduler, this, alive = alive(), image, type] {
+    history::CaptureHistory::shared().add(image, type);
+    scheduler.post([this, alive] {
+      if (alive.lock()) rebuildHistoryMenu();
+    });
+  });
+}
+
+void AppDelegate::dismissQuickAccessPanel() {
   if (quickAccessPanel_) {
     quickAccessPanel_->hide();
     quickAccessPanel_->deleteLater();
+    quickAccessPanel_.clear();
   }
+  runner_->setEscapeWantedOutsideFlows(false);
+}
+
+void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
+  dismissQuickAccessPanel();
   auto* panel = new editor::QuickAccessPanel(image);
   panel->setWindowTitle(QStringLiteral("rollagram quick access"));
   panel->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -49,7 +69,7 @@ void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
     if (!weakPanel) return;
     weakPanel->hide();
     weakPanel->deleteLater();
-    if (alive.lock() && quickAccessPanel_ == weakPanel) quickAccessPanel_.clear();
+    if (alive.lock() && quickAccessPanel_ == weakPanel) dismissQuickAccessPanel();
   };
   panel->onCopy = [this, alive = alive(), image, orderOut] {
     const bool copied = editor::copyImageToClipboard(image, QGuiApplication::clipboard());
@@ -59,47 +79,56 @@ void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
                 core::L("save.encodeFailed").replace(QStringLiteral("%@"), QStringLiteral("PNG")));
     }
   };
+  // The panel goes only once the image is saved: Cancel in the save panel keeps it.
   panel->onSave = [this, alive = alive(), image, orderOut] {
-    orderOut();
     if (!alive.lock()) return;
-    setOneImageResult(image);
-    saveImage(image);
+    captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
+    if (saveImage(image)) orderOut();
   };
   panel->onEdit = [this, alive = alive(), image, orderOut] {
     orderOut();
     if (!alive.lock()) return;
-    setOneImageResult(image);
-    showResultWindow();
+    captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
+    openResultWindow(false);  // in the history already
   };
   panel->onPin = [image, orderOut] {
     editor::PinWindow::pinImage(image);
     orderOut();
   };
   panel->onDismiss = [this, alive = alive(), weakPanel] {
-    if (alive.lock() && quickAccessPanel_ == weakPanel) quickAccessPanel_.clear();
+    if (alive.lock() && quickAccessPanel_ == weakPanel) dismissQuickAccessPanel();
     if (weakPanel) weakPanel->deleteLater();
+  };
+  // Escape dismisses the panel. It never takes the keyboard, so the key is taken from other
+  // applications while the panel is new under the pointer, and given back once the pointer leaves
+  // it: a panel left standing does not keep Escape from the user's work.
+  panel->onPointerInside = [this, alive = alive(), weakPanel](bool inside) {
+    if (alive.lock() && quickAccessPanel_ == weakPanel) runner_->setEscapeWantedOutsideFlows(inside);
   };
   panel->showAt(point);
   quickAccessPanel_ = panel;
+  runner_->setEscapeWantedOutsideFlows(true);
 }
 
-void AppDelegate::saveImage(const QImage& image) {
+bool AppDelegate::saveImage(const QImage& image) {
   const auto target = dialogs_.askSaveImage();
-  if (!target) return;
+  if (!target) return false;
   QString problem;
   if (!editor::writeImageFile(image, target->first, target->second, &problem)) {
     // The result stays where Edit and the history reach it.
     showAlert(AlertStyle::warning, core::L("save.failed"), problem);
-    return;
+    return false;
   }
   closeResultWindow();
+  return true;
 }
 
-void AppDelegate::showResultWindow() {
+void AppDelegate::showResultWindow() { openResultWindow(true); }
+
+void AppDelegate::openResultWindow(bool record) {
   const auto& result = captureSession_->lastResult();
   if (!result) return;
   const QImage image = result->image;
-  closePreviewWindow();
   if (resultWindow_) {
     // Replaced, not closed: the new window starts its own editing state.
     resultWindow_->hide();
@@ -117,15 +146,9 @@ void AppDelegate::showResultWindow() {
   window->reportProblem = [this, alive = alive()](const QString& message, const QString& reason) {
     if (alive.lock()) showAlert(AlertStyle::warning, message, reason);
   };
-  // Every result the window opens goes to the history, off the main thread; the menu follows.
-  const auto type = result->inputFrameCount >= 2 ? history::CaptureType::scrolling : history::CaptureType::region;
-  core::Scheduler& scheduler = scheduler_;
-  scheduler.runInBackground(core::Pool::utility, [&scheduler, this, alive = alive(), image, type] {
-    history::CaptureHistory::shared().add(image, type);
-    scheduler.post([this, alive] {
-      if (alive.lock()) rebuildHistoryMenu();
-    });
-  });
+  if (record) {
+    addToHistory(image, result->inputFrameCount >= 2 ? history::CaptureType::scrolling : history::CaptureType::region);
+  }
   if (visibleFrame) window->move(visibleFrame->center().toPoint() - window->rect().center());
   window->show();
   window->raise();
@@ -164,35 +187,16 @@ void AppDelegate::closeResultWindow() {
   if (resultWindow_) resultWindow_->close();
 }
 
-void AppDelegate::runOCRCapture(QRectF rect) {
-  const bool overlayWasOpen = selectionOverlay_ != nullptr;
-  closeSelectionOverlay();
-  if (overlayWasOpen) {
-    scheduler_.postAfter(kOverlayGoneSeconds, [this, alive = alive(), rect] {
-      if (alive.lock()) grabForOCR(rect);
-    });
-  } else {
-    grabForOCR(rect);
+void AppDelegate::recognizeText(const QImage& image) {
+  const Recognizer& recognize = ocr::usesOCRSpace() ? recognizeOnline : recognizeOnDevice;
+  if (!recognize) {
+    showOCRResultAlert(false);
+    return;
   }
-}
-
-void AppDelegate::grabForOCR(QRectF rect) {
-  singleShot_->captureRegion(rect, [this, alive = alive(), rect](capture::CaptureOutcome outcome) {
+  recognize(image, [this, alive = alive()](std::optional<QString> text) {
     if (!alive.lock()) return;
-    if (!outcome.ok()) {
-      core::Log::system(QStringLiteral("[rollagram] ocr capture failed: %1").arg(rectDescription(rect)));
-      return;
-    }
-    const Recognizer& recognize = ocr::usesOCRSpace() ? recognizeOnline : recognizeOnDevice;
-    if (!recognize) {
-      showOCRResultAlert(false);
-      return;
-    }
-    recognize(outcome.image, [this, alive](std::optional<QString> text) {
-      if (!alive.lock()) return;
-      ocr::deliverRecognizedText(
-          text, [this](bool found) { showOCRResultAlert(found); }, QGuiApplication::clipboard());
-    });
+    ocr::deliverRecognizedText(
+        text, [this](bool found) { showOCRResultAlert(found); }, QGuiApplication::clipboard());
   });
 }
 

@@ -67,25 +67,21 @@ void AppDelegate::buildStatusMenu() {
     item->setShortcutContext(Qt::WidgetShortcut);
   };
 
-  QAction* capture =
-      addMenuItem(menu, core::L("menu.startCapture"), MenuTag::capture, QString(), [this] { toggleCapture(); });
+  QAction* capture = addMenuItem(menu, core::L("menu.startCapture"), MenuTag::capture, QString(),
+                                 [this] { request(CaptureKind::scrolling); });
   capture->setIcon(appIcon());
-  shortcut(capture, bindingOf(hotkeys::HotkeySlot::scrolling));
-  shortcut(addMenuItem(menu, core::L("menu.singleCapture"), MenuTag::singleCapture, QStringLiteral("transform-crop"),
-                       [this] { toggleSingleCapture(); }),
-           bindingOf(hotkeys::HotkeySlot::region));
-  shortcut(
-      addMenuItem(menu, core::L("menu.ocr"), MenuTag::ocr, QStringLiteral("edit-find"), [this] { startOCRCapture(); }),
-      bindingOf(hotkeys::HotkeySlot::ocr));
-  shortcut(addMenuItem(menu, core::L("menu.repeatLastCapture"), MenuTag::repeatLastCapture,
-                       QStringLiteral("view-refresh"), [this] { repeatLastCapture(); }),
-           bindingOf(hotkeys::HotkeySlot::repeatCapture));
-  shortcut(addMenuItem(menu, core::L("menu.windowCapture"), MenuTag::windowCapture,
-                       QStringLiteral("preferences-system-windows"), [this] { toggleWindowCapture(); }),
-           bindingOf(hotkeys::HotkeySlot::windowCapture));
-  shortcut(addMenuItem(menu, core::L("menu.gifRecord"), MenuTag::gifRecord, QStringLiteral("media-record"),
-                       [this] { menuGIFRecord(); }),
-           QStringLiteral("Ctrl+Shift+5"));
+  addMenuItem(menu, core::L("menu.singleCapture"), MenuTag::singleCapture, QStringLiteral("transform-crop"),
+              [this] { request(CaptureKind::region); });
+  addMenuItem(menu, core::L("menu.ocr"), MenuTag::ocr, QStringLiteral("edit-find"),
+              [this] { request(CaptureKind::ocr); });
+  addMenuItem(menu, core::L("menu.repeatLastCapture"), MenuTag::repeatLastCapture, QStringLiteral("view-refresh"),
+              [this] { request(CaptureKind::repeat); });
+  addMenuItem(menu, core::L("menu.windowCapture"), MenuTag::windowCapture, QStringLiteral("preferences-system-windows"),
+              [this] { request(CaptureKind::window); });
+  // No hotkey records a GIF, so the item shows none.
+  addMenuItem(menu, core::L("menu.gifRecord"), MenuTag::gifRecord, QStringLiteral("media-record"),
+              [this] { request(CaptureKind::gif); });
+  refreshShortcutTexts();
 
   QMenu* engines = menu->addMenu(QIcon::fromTheme(QStringLiteral("insert-text")), core::L("menu.ocrEngine"));
   const QString engine = core::Settings::shared().ocrEngine();
@@ -142,7 +138,28 @@ void AppDelegate::popUpStatusMenu() {
   menu_->popup(QCursor::pos());
 }
 
-void AppDelegate::menuNeedsUpdate() { refreshLaunchAtLoginItem(); }
+void AppDelegate::menuNeedsUpdate() {
+  refreshLaunchAtLoginItem();
+  refreshShortcutTexts();
+}
+
+void AppDelegate::refreshShortcutTexts() {
+  using hotkeys::HotkeySlot;
+  const std::pair<int, HotkeySlot> items[] = {
+      {MenuTag::capture, HotkeySlot::scrolling},
+      {MenuTag::singleCapture, HotkeySlot::region},
+      {MenuTag::ocr, HotkeySlot::ocr},
+      {MenuTag::repeatLastCapture, HotkeySlot::repeatCapture},
+      {MenuTag::windowCapture, HotkeySlot::windowCapture},
+  };
+  for (const auto& [tag, slot] : items) {
+    QAction* item = menuItem(tag);
+    if (!item) continue;
+    item->setShortcut(QKeySequence(bindingOf(slot), QKeySequence::PortableText));
+    // Shown as a reminder; the global hotkeys do the work.
+    item->setShortcutContext(Qt::WidgetShortcut);
+  }
+}
 
 void AppDelegate::refreshLaunchAtLoginItem() {
   setItemState(MenuTag::launchAtLogin, LaunchAtLogin(autostartFolder).isEnabled());

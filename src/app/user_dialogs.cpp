@@ -57,4 +57,25 @@ std::optional<std::pair<QString, core::ImageFormat>> WidgetDialogs::askSaveImage
   return editor::askImageSaveTarget(nullptr);
 }
 
+template <typename Ask>
+auto TrackedDialogs::whileOpen(Ask ask) {
+  ++open_;
+  auto answer = ask();
+  if (--open_ == 0 && onAllClosed) onAllClosed();
+  return answer;
+}
+
+int TrackedDialogs::runAlert(const Alert& alert) {
+  return whileOpen([&] { return inner_.runAlert(alert); });
+}
+
+std::optional<QString> TrackedDialogs::askSaveFile(const QString& title, const QString& proposedName,
+                                                   const QString& filter) {
+  return whileOpen([&] { return inner_.askSaveFile(title, proposedName, filter); });
+}
+
+std::optional<std::pair<QString, core::ImageFormat>> TrackedDialogs::askSaveImage() {
+  return whileOpen([&] { return inner_.askSaveImage(); });
+}
+
 }  // namespace rollagram::app

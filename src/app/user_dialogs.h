@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -42,6 +43,28 @@ class WidgetDialogs : public UserDialogs {
   int runAlert(const Alert& alert) override;
   std::optional<QString> askSaveFile(const QString& title, const QString& proposedName, const QString& filter) override;
   std::optional<std::pair<QString, core::ImageFormat>> askSaveImage() override;
+};
+
+// Other dialogs, counted while they are open: a modal dialog runs its own event loop, in which
+// hotkeys and timers still fire, and a capture started there cannot be used until it closes.
+class TrackedDialogs : public UserDialogs {
+ public:
+  explicit TrackedDialogs(UserDialogs& inner) : inner_(inner) {}
+
+  bool isOpen() const { return open_ > 0; }
+  // After the last open dialog closed.
+  std::function<void()> onAllClosed;
+
+  int runAlert(const Alert& alert) override;
+  std::optional<QString> askSaveFile(const QString& title, const QString& proposedName, const QString& filter) override;
+  std::optional<std::pair<QString, core::ImageFormat>> askSaveImage() override;
+
+ private:
+  template <typename Ask>
+  auto whileOpen(Ask ask);
+
+  UserDialogs& inner_;
+  int open_ = 0;
 };
 
 }  // namespace rollagram::app

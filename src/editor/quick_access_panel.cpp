@@ -2,6 +2,7 @@
 
 #include "editor/symbol_button.h"
 
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -66,6 +67,16 @@ bool QuickAccessPanel::showAt(QPointF point) {
   show();
   raise();
   return true;
+}
+
+void QuickAccessPanel::enterEvent(QEnterEvent* event) {
+  if (onPointerInside) onPointerInside(true);
+  QWidget::enterEvent(event);
+}
+
+void QuickAccessPanel::leaveEvent(QEvent* event) {
+  if (onPointerInside) onPointerInside(false);
+  QWidget::leaveEvent(event);
 }
 
 void QuickAccessPanel::paintEvent(QPaintEvent*) {

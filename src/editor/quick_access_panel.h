@@ -29,9 +29,13 @@ class QuickAccessPanel : public QWidget {
   std::function<void()> onEdit;
   std::function<void()> onPin;
   std::function<void()> onDismiss;
+  // The pointer entered (true) or left (false) the panel.
+  std::function<void(bool inside)> onPointerInside;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   QImage capturedImage_;

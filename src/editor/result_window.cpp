@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -332,6 +333,14 @@ void ResultWindow::tellProblem(const QString& message, const QString& reason) {
 }
 
 ResultWindow::~ResultWindow() { removeDragFiles(); }
+
+void ResultWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
 
 void ResultWindow::closeEvent(QCloseEvent* event) {
   removeDragFiles();

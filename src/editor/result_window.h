@@ -83,6 +83,8 @@ class ResultWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Escape closes the window (a crop in progress takes it first).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* buildToolbar();

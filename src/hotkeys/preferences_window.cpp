@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -129,6 +130,14 @@ void PreferencesWindow::toggleLaunchAtLogin(bool on) {
 
 void PreferencesWindow::formatChanged(int index) {
   core::Settings::shared().setInteger(core::SettingsKey::defaultFormat, index);
+}
+
+void PreferencesWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void PreferencesWindow::closeEvent(QCloseEvent* event) {

@@ -53,6 +53,8 @@ class PreferencesWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Escape closes the window, unless a recorder takes it to stop recording.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void hotkeyRecorded(HotkeySlot slot, const HotkeyConfig& config);

@@ -34,8 +34,8 @@ QRect availableArea(QPoint pointer) {
 }
 }  // namespace
 
-PreviewWindow::PreviewWindow(platform::WindowSystem& windowSystem, std::optional<QRectF> region)
-    : window_(std::make_unique<MovableWindow>()) {
+PreviewWindow::PreviewWindow(platform::WindowSystem& windowSystem, std::optional<QRectF> region, QString stopKeys)
+    : window_(std::make_unique<MovableWindow>()), stopKeys_(std::move(stopKeys)) {
   window_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
   window_->setAttribute(Qt::WA_ShowWithoutActivating);
   window_->setFixedSize(kPreviewSize);
@@ -45,7 +45,7 @@ PreviewWindow::PreviewWindow(platform::WindowSystem& windowSystem, std::optional
   imageView_->setAlignment(Qt::AlignCenter);
   imageView_->setStyleSheet(QStringLiteral("background-color: black;"));
 
-  label_ = new QLabel(core::L("preview.stopHint"), window_.get());
+  label_ = new QLabel(core::L("preview.stopHint").replace(QStringLiteral("%@"), stopKeys_), window_.get());
   label_->setGeometry(8, 180, 224, 20);
   label_->setFont(systemFont(12));
   QPalette palette = label_->palette();
@@ -87,7 +87,9 @@ void PreviewWindow::update(const QImage& image) {
   QSize shown = previewImage_.size();
   if (shown.width() > 240 || shown.height() > 180) shown = shown.scaled(240, 180, Qt::KeepAspectRatio);
   imageView_->setPixmap(QPixmap::fromImage(previewImage_.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-  label_->setText(core::L("preview.recording").replace(QStringLiteral("%d"), QString::number(frameCount_)));
+  label_->setText(core::L("preview.recording")
+                      .replace(QStringLiteral("%d"), QString::number(frameCount_))
+                      .replace(QStringLiteral("%@"), stopKeys_));
 }
 
 void PreviewWindow::setLabelText(const QString& text) {

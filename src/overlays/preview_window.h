@@ -18,7 +18,9 @@ namespace rollagram::overlays {
 class PreviewWindow {
  public:
   // `region`: the captured region in global bottom-left points (nothing: the bottom-right corner).
-  explicit PreviewWindow(platform::WindowSystem& windowSystem, std::optional<QRectF> region = std::nullopt);
+  // `stopKeys`: the binding that stops the capture, as the user knows it ("Ctrl+Shift+1").
+  explicit PreviewWindow(platform::WindowSystem& windowSystem, std::optional<QRectF> region = std::nullopt,
+                         QString stopKeys = QStringLiteral("Esc"));
   ~PreviewWindow();
   PreviewWindow(const PreviewWindow&) = delete;
   PreviewWindow& operator=(const PreviewWindow&) = delete;
@@ -44,6 +46,7 @@ class PreviewWindow {
   QLabel* label_ = nullptr;
   int frameCount_ = 0;
   QImage previewImage_;
+  QString stopKeys_;
 };
 
 }  // namespace rollagram::overlays

@@ -45,6 +45,7 @@ void SelectionOverlay::show(const platform::DisplayInfo& screen) {
     if (alive.lock() && onOtherKey) onOtherKey(key, modifiers);
   };
   view->autoScrollEnabled = autoScrollEnabled;
+  view->prompt = prompt;
   view_ = view;
 
   view->setGeometry(QRect(QPoint(int(f.x() / scale), int(f.y() / scale)), screenFrame.size().toSize()));

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/scheduler.h"
+#include "overlays/selection_prompt.h"
 #include "platform/platform.h"
 
 namespace rollagram::overlays {
@@ -30,6 +31,7 @@ class SelectionOverlay {
   std::function<void(int key, Qt::KeyboardModifiers modifiers)> onOtherKey;
   bool autoScrollEnabled = false;
   std::optional<QRectF> lastRegion;
+  SelectionPrompt prompt = SelectionPrompt::scrolling();
 
   // Covers `screen` (top-left pixels, as the window system lists it) and takes the keyboard.
   void show(const platform::DisplayInfo& screen);

@@ -59,7 +59,7 @@ void SelectionView::mousePressEvent(QMouseEvent* event) {
     });
   } else {
     const Handle h = hitTest(currentRect_, p);
-    if (h == Handle::copy) {
+    if (h == Handle::copy && prompt.offersQuickCopy) {
       quickCopy();
       return;
     }
@@ -90,7 +90,7 @@ void SelectionView::mouseMoveEvent(QMouseEvent* event) {
   if (mode_ != Mode::adjusting) return;
   const Handle h = hitTest(currentRect_, p);
   updateCursor(h);
-  const bool confirmNow = h == Handle::confirm, copyNow = h == Handle::copy;
+  const bool confirmNow = h == Handle::confirm, copyNow = h == Handle::copy && prompt.offersQuickCopy;
   if (confirmNow != hoverConfirm_ || copyNow != hoverCopy_) {
     hoverConfirm_ = confirmNow;
     hoverCopy_ = copyNow;
@@ -127,7 +127,7 @@ void SelectionView::keyPressEvent(QKeyEvent* event) {
       if (onComplete) onComplete(std::nullopt);
       break;
     case Qt::Key_A:
-      if (mode_ == Mode::adjusting) {
+      if (mode_ == Mode::adjusting && prompt.offersAutoScroll) {
         autoScrollEnabled = !autoScrollEnabled;
         if (onToggleAutoScroll) onToggleAutoScroll();
         update();
@@ -311,9 +311,8 @@ void SelectionView::paintSelecting(QPainter& painter) {
     const double w = QFontMetricsF(font).horizontalAdvance(text);
     paintText(painter, text, QPointF((width() - w) / 2, y), font, color);
   };
-  centred(core::L("selection.hint"), systemFont(24, QFont::DemiBold), height() / 2.0,
-          QColor(255, 255, 255, int(0.9 * 255 + 0.5)));
-  centred(core::L("selection.sub"), systemFont(14), height() / 2.0 - 30, QColor(255, 255, 255, int(0.6 * 255 + 0.5)));
+  centred(prompt.hint, systemFont(24, QFont::DemiBold), height() / 2.0, QColor(255, 255, 255, int(0.9 * 255 + 0.5)));
+  centred(prompt.sub, systemFont(14), height() / 2.0 - 30, QColor(255, 255, 255, int(0.6 * 255 + 0.5)));
 }
 
 void SelectionView::paintAdjusting(QPainter& painter) {
@@ -352,21 +351,23 @@ void SelectionView::paintAdjusting(QPainter& painter) {
     painter.drawText(box, Qt::AlignCenter, title);
   };
   capsule(bar.startButton, hoverConfirm_ ? blendedTowardsWhite(accentColor(), 0.22) : accentColor(),
-          core::L("selection.startCapture"));
+          prompt.confirmTitle);
   QColor darkGray = QColor::fromRgbF(1.0f / 3, 1.0f / 3, 1.0f / 3, 0.85f);
   if (hoverCopy_) {
     darkGray = blendedTowardsWhite(darkGray, 0.3);
     darkGray.setAlphaF(0.95f);
   }
-  capsule(bar.copyButton, darkGray, core::L("selection.copyNow"));
+  if (prompt.offersQuickCopy) capsule(bar.copyButton, darkGray, core::L("selection.copyNow"));
 
   const QFont smallFont = systemFont(11);
-  const QString mode = core::L(autoScrollEnabled ? "selection.autoScroll" : "selection.manualScroll");
-  const double labelHeight = QFontMetricsF(smallFont).height();
-  paintText(painter, mode, QPointF(bar.bar.right() + 12, bar.bar.center().y() - labelHeight / 2), smallFont,
-            QColor(255, 255, 255, int(0.6 * 255 + 0.5)));
+  if (prompt.offersAutoScroll) {
+    const QString mode = core::L(autoScrollEnabled ? "selection.autoScroll" : "selection.manualScroll");
+    const double labelHeight = QFontMetricsF(smallFont).height();
+    paintText(painter, mode, QPointF(bar.bar.right() + 12, bar.bar.center().y() - labelHeight / 2), smallFont,
+              QColor(255, 255, 255, int(0.6 * 255 + 0.5)));
+  }
 
-  const QString keys = core::L("selection.hint.adjusting");
+  const QString keys = prompt.adjustingKeys;
   const double keysWidth = QFontMetricsF(smallFont).horizontalAdvance(keys);
   paintText(painter, keys, QPointF(bar.bar.center().x() - keysWidth / 2, keyHintY(bar)), smallFont,
             QColor(255, 255, 255, int(0.5 * 255 + 0.5)));

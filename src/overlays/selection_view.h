@@ -9,6 +9,7 @@
 
 #include "core/scheduler.h"
 #include "overlays/selection_geometry.h"
+#include "overlays/selection_prompt.h"
 
 namespace rollagram::overlays {
 
@@ -31,6 +32,8 @@ class SelectionView : public QWidget {
 
   bool autoScrollEnabled = false;
   std::optional<QRectF> hintRect;  // view coordinates
+  // What the selection is for: its texts and which of the buttons it offers.
+  SelectionPrompt prompt = SelectionPrompt::scrolling();
 
   // The passive frame display for `globalRect`: only an outline just outside it; the window
   // shrinks to that outline and lets all input through.

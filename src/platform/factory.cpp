@@ -1,17 +1,24 @@
 #include "platform/factory.h"
 
 #include <cstdlib>
+#include <map>
 
 #include "platform/x11/x11_platform.h"
 
-#if ROLLAGRAM_HAVE_FAKE_PLATFORM
-namespace rollagram::platform::fake {
-// Defined by the fake backend (src/platform/fake).
-std::unique_ptr<Platform> createFakePlatform(core::Scheduler& scheduler);
-}  // namespace rollagram::platform::fake
-#endif
-
 namespace rollagram::platform {
+
+namespace {
+
+// Backends other than X11, by name. The program has none: the fake desktop exists for tests,
+// which add it here, and is never linked into what we ship.
+std::map<std::string, BackendMaker>& extraBackends() {
+  static std::map<std::string, BackendMaker> backends;
+  return backends;
+}
+
+}  // namespace
+
+void addPlatformBackend(const std::string& name, BackendMaker make) { extraBackends()[name] = std::move(make); }
 
 std::unique_ptr<Platform> createPlatform(core::Scheduler& scheduler, const std::string& backend, std::string* error) {
   std::string chosen = backend;
@@ -24,15 +31,8 @@ std::unique_ptr<Platform> createPlatform(core::Scheduler& scheduler, const std::
     if (!platform && error) *error = reason;
     return platform;
   }
-  if (chosen == "fake") {
-#if ROLLAGRAM_HAVE_FAKE_PLATFORM
-    return fake::createFakePlatform(scheduler);
-#else
-    if (error) *error = "the fake platform is not built in";
-    return nullptr;
-#endif
-  }
-  if (error) *error = "unknown platform \"" + chosen + "\" (expected x11 or fake)";
+  if (const auto it = extraBackends().find(chosen); it != extraBackends().end()) return it->second(scheduler);
+  if (error) *error = "unknown platform \"" + chosen + "\" (expected x11)";
   return nullptr;
 }
 

@@ -9,7 +9,7 @@
 #include <QMimeData>
 #include <QToolButton>
 
-#include "app/shell_fixture.h"
+#include "app/coordinator_fixture.h"
 #include "editor/quick_access_panel.h"
 #include "editor/result_window.h"
 #include "gif/gif_recorder.h"
@@ -25,139 +25,57 @@
 namespace rollagram::app {
 namespace {
 
-using rollagram::testing::numberedRows;
-using rollagram::testing::rowAt;
-using rollagram::testing::scrollableWindow;
-
-constexpr QRect kWindow{200, 100, 640, 600};
-// The window's viewport as a region: points, origin bottom-left of the 1080-high screen.
-const QRectF kRegion(200, 1080 - 100 - 600, 640, 600);
-
-class CoordinatorTest : public testing::ShellTest {
- protected:
-  void SetUp() override {
-    auto spec = scrollableWindow(kWindow, 3000, 4242);
-    windowId = world.desktop.addWindow(spec);
-    world.desktop.setFocusedWindow(windowId);
-    world.desktop.setPointer(QPoint(500, 400));
-    launch();
-  }
-
-  // Confirms a region in the open selection overlay, as its Return key does.
-  void confirm(std::optional<QRectF> rect) {
-    ASSERT_NE(delegate->selectionOverlay(), nullptr);
-    ASSERT_NE(delegate->selectionOverlay()->view(), nullptr);
-    delegate->selectionOverlay()->view()->onComplete(rect);
-    advance(0);
-  }
-  bool escapeRegistered() { return delegate->hotkeyManager().isEscapeRegistered(); }
-  QString captureItemTitle() { return delegate->menuItem(MenuTag::capture)->text(); }
-  bool logged(const std::string& line) { return log.contains(line); }
-
-  // Brings the application into `state` through its own entry points.
-  void enter(CaptureState state) {
-    switch (state) {
-      case CaptureState::idle:
-        break;
-      case CaptureState::selecting:
-        delegate->toggleCapture();
-        break;
-      case CaptureState::capturing:
-        delegate->toggleCapture();
-        confirm(kRegion);
-        break;
-      case CaptureState::stopping:
-        enter(CaptureState::capturing);
-        delegate->handleEscape();  // stops 0.3 s later
-        break;
-      case CaptureState::recording:
-        delegate->menuGIFRecord();
-        confirm(kRegion);  // the countdown runs
-        break;
-    }
-    ASSERT_EQ(delegate->captureState(), state);
-  }
-
-  platform::WindowId windowId = 0;
-};
-
-TEST_F(CoordinatorTest, OneImageEntryPointsDoNothingOutsideIdle) {
-  using Entry = void (AppDelegate::*)();
-  const std::pair<const char*, Entry> entries[] = {
-      {"region", &AppDelegate::toggleSingleCapture}, {"ocr", &AppDelegate::startOCRCapture},
-      {"repeat", &AppDelegate::repeatLastCapture},   {"window", &AppDelegate::toggleWindowCapture},
-      {"gif", &AppDelegate::menuGIFRecord},
-  };
-  core::Settings::shared().setLastSelectionRegion(QRectF(10, 10, 100, 100));
-  for (CaptureState state :
-       {CaptureState::selecting, CaptureState::capturing, CaptureState::stopping, CaptureState::recording}) {
-    for (const auto& [name, entry] : entries) {
-      delegate.reset();
-      launch();
-      enter(state);
-      const auto* overlay = delegate->selectionOverlay();
-      (delegate.get()->*entry)();
-      advance(0);
-      EXPECT_EQ(delegate->captureState(), state) << name << " in " << captureStateName(state);
-      EXPECT_EQ(delegate->selectionOverlay(), overlay) << name << " in " << captureStateName(state);
-      EXPECT_EQ(delegate->windowPickerOverlay(), nullptr) << name;
-      EXPECT_EQ(delegate->quickAccessPanel(), nullptr) << name;
-      EXPECT_FALSE(delegate->isOCRMode() && state != CaptureState::selecting) << name;
-    }
-  }
-  EXPECT_TRUE(dialogs.alerts.empty());
-}
-
 TEST_F(CoordinatorTest, ToggleCaptureIsDebouncedAndWalksTheStates) {
   EXPECT_EQ(captureItemTitle(), "Start Scrolling Capture");
-  delegate->toggleCapture();
-  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
+  delegate->request(CaptureKind::scrolling);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::selecting);
   EXPECT_EQ(captureItemTitle(), "Cancel Selection");
   EXPECT_TRUE(escapeRegistered());
   EXPECT_TRUE(logged("[rollagram] toggleCapture called, state=idle"));
   EXPECT_TRUE(logged("[rollagram] toggleCapture: state=idle"));
 
   advance(0.5);  // exactly 0.5 s later: ignored, not even the state switch runs
-  delegate->toggleCapture();
-  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
+  delegate->request(CaptureKind::scrolling);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::selecting);
   EXPECT_FALSE(logged("[rollagram] toggleCapture: state=selecting"));
   EXPECT_TRUE(logged("[rollagram] toggleCapture called, state=selecting"));
 
   advance(0.01);  // more than 0.5 s after the last accepted call
-  delegate->toggleCapture();
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  delegate->request(CaptureKind::scrolling);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
   EXPECT_FALSE(escapeRegistered());
   EXPECT_EQ(captureItemTitle(), "Start Scrolling Capture");
 
   // The debounce is only the toggle's: the region entry point right after opens at once.
-  delegate->toggleSingleCapture();
-  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
-  EXPECT_TRUE(delegate->isSingleCaptureMode());
+  delegate->request(CaptureKind::region);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::selecting);
+  EXPECT_TRUE((delegate->currentKind() == CaptureKind::region));
 }
 
 TEST_F(CoordinatorTest, EscapeInEveryState) {
   // Idle without a picker: nothing (and Escape is not even registered).
   delegate->handleEscape();
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   EXPECT_FALSE(escapeRegistered());
 
   // Selecting: back to idle, flags cleared; a cancelled OCR selection leaves a plain scrolling capture next.
-  delegate->startOCRCapture();
-  EXPECT_TRUE(delegate->isOCRMode());
+  delegate->request(CaptureKind::ocr);
+  EXPECT_TRUE((delegate->currentKind() == CaptureKind::ocr));
   delegate->handleEscape();
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
-  EXPECT_FALSE(delegate->isOCRMode() || delegate->isSingleCaptureMode() || delegate->isGIFMode());
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
+  EXPECT_FALSE((delegate->currentKind() == CaptureKind::ocr) || (delegate->currentKind() == CaptureKind::region) ||
+               (delegate->currentKind() == CaptureKind::gif));
   EXPECT_FALSE(escapeRegistered());
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   confirm(kRegion);
-  EXPECT_EQ(delegate->captureState(), CaptureState::capturing);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::capturing);
   EXPECT_EQ(captureItemTitle(), "Stop Capture");
   EXPECT_NE(delegate->previewWindow(), nullptr);
 
   // Capturing: stopping now, the stop itself 0.3 s later; a second Escape does nothing.
   delegate->handleEscape();
-  EXPECT_EQ(delegate->captureState(), CaptureState::stopping);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::stopping);
   EXPECT_EQ(captureItemTitle(), "Stitching…");
   EXPECT_FALSE(escapeRegistered());
   delegate->handleEscape();
@@ -165,40 +83,42 @@ TEST_F(CoordinatorTest, EscapeInEveryState) {
   EXPECT_TRUE(delegate->captureSession().isCapturing());
   advance(0.02);
   EXPECT_FALSE(delegate->captureSession().isCapturing());
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
 
-  // Idle with the window picker open: the picker is cancelled.
+  // Picking: the picker is cancelled.
   advance(2);
   dialogs.alerts.clear();
-  delegate->toggleWindowCapture();
+  delegate->request(CaptureKind::window);
   ASSERT_NE(delegate->windowPickerOverlay(), nullptr);
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::picking);
   EXPECT_TRUE(escapeRegistered());
   delegate->handleEscape();
   EXPECT_EQ(delegate->windowPickerOverlay(), nullptr);
   EXPECT_FALSE(escapeRegistered());
 
-  // Recording, during the countdown: there is no recorder and nothing stops.
-  enter(CaptureState::recording);
+  // Recording, during the countdown: the scrolling hotkey has no recorder to stop; Escape cancels.
+  enter(CapturePhase::recording);
+  delegate->request(CaptureKind::scrolling);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::recording);
   delegate->handleEscape();
-  delegate->toggleCapture();
-  EXPECT_EQ(delegate->captureState(), CaptureState::recording);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
+  advance(4);
   EXPECT_EQ(delegate->gifRecorder(), nullptr);
 }
 
 TEST_F(CoordinatorTest, ScrollingHotkeyTypedIntoTheSelectionCancelsIt) {
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   advance(0.6);
-  ASSERT_EQ(delegate->captureState(), CaptureState::selecting);
+  ASSERT_EQ(delegate->capturePhase(), CapturePhase::selecting);
   // The overlay has the keyboard: Ctrl+Shift+1 reaches it as a key event (Shift makes it "!").
   QKeyEvent other(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
   QApplication::sendEvent(delegate->selectionOverlay()->view(), &other);
   advance(0);
-  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::selecting);
   QKeyEvent hotkey(QEvent::KeyPress, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
   QApplication::sendEvent(delegate->selectionOverlay()->view(), &hotkey);
   advance(0);
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
 }
 
@@ -208,16 +128,16 @@ TEST_F(CoordinatorTest, EscapeHotkeyReachesTheCoordinatorOnlyWhileRegistered) {
   // The region hotkey (built-in Ctrl+Shift+2) opens the selection, Escape closes it.
   EXPECT_EQ(hotkeys.press(19, 0x300), 1);
   advance(0);
-  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::selecting);
   EXPECT_EQ(hotkeys.press(53, 0), 1);
   advance(0);
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
   EXPECT_EQ(hotkeys.press(53, 0), 0);
 }
 
 TEST_F(CoordinatorTest, ScrollingCaptureStopsStitchesAndOpensTheResult) {
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   confirm(kRegion);
   EXPECT_TRUE(logged("[rollagram] selected region: {{200, 380}, {640, 600}}"));
   EXPECT_EQ(*core::Settings::shared().lastSelectionRegion(), kRegion);
@@ -227,8 +147,8 @@ TEST_F(CoordinatorTest, ScrollingCaptureStopsStitchesAndOpensTheResult) {
     advance(0.6);
   }
   advance(1.0);
-  delegate->toggleCapture();
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  delegate->request(CaptureKind::scrolling);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
   ASSERT_TRUE(delegate->captureSession().lastResult());
   const int frames = delegate->captureSession().lastResult()->inputFrameCount;
@@ -248,10 +168,10 @@ TEST_F(CoordinatorTest, ScrollingCaptureStopsStitchesAndOpensTheResult) {
 }
 
 TEST_F(CoordinatorTest, StopWithOneFrameShowsItWithoutStitchingAndWithNoneAlerts) {
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   confirm(kRegion);
   advance(1.0);  // the first frame only
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   ASSERT_TRUE(delegate->captureSession().lastResult());
   EXPECT_EQ(delegate->captureSession().lastResult()->inputFrameCount, 1);
   EXPECT_TRUE(logged("[rollagram] performStop: needsStitch=N frameCount=1"));
@@ -265,15 +185,15 @@ TEST_F(CoordinatorTest, StopWithOneFrameShowsItWithoutStitchingAndWithNoneAlerts
   advance(1);
   world.desktop.setStreamsPaused(true);
   QPointer<editor::ResultWindow> previous = delegate->resultWindow();
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   confirm(kRegion);
   advance(0.6);
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   EXPECT_EQ(delegate->previewWindow(), nullptr);
   ASSERT_EQ(dialogs.alerts.size(), 1u);
   EXPECT_EQ(dialogs.alerts[0].message, "No frames captured");
   EXPECT_EQ(dialogs.alerts[0].informativeText, "Please check Screen Recording permission.");
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   advance(1);
   EXPECT_EQ(delegate->resultWindow(), previous.data());
 }
@@ -281,10 +201,10 @@ TEST_F(CoordinatorTest, StopWithOneFrameShowsItWithoutStitchingAndWithNoneAlerts
 TEST_F(CoordinatorTest, FailedStartAlertsAndTheNextCaptureStillStarts) {
   world.desktop.setNextStreamStartError(platform::PlatformError{platform::PlatformError::Kind::failed,
                                                                 QStringLiteral("test"), 7, QStringLiteral("boom")});
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   confirm(kRegion);
   advance(0);
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
   EXPECT_EQ(delegate->previewWindow(), nullptr);
   EXPECT_FALSE(escapeRegistered());
@@ -295,14 +215,14 @@ TEST_F(CoordinatorTest, FailedStartAlertsAndTheNextCaptureStillStarts) {
   EXPECT_EQ(dialogs.alerts[0].informativeText, "boom\n\nPlease check if Screen Recording permission is granted.");
 
   advance(1);
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   confirm(kRegion);
-  EXPECT_EQ(delegate->captureState(), CaptureState::capturing);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::capturing);
   EXPECT_TRUE(delegate->captureSession().isCapturing());
 }
 
 TEST_F(CoordinatorTest, StreamFailingMidCaptureKeepsTheFramesAsTheResult) {
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   confirm(kRegion);
   advance(0.5);
   for (int i = 0; i < 4; ++i) {
@@ -316,7 +236,7 @@ TEST_F(CoordinatorTest, StreamFailingMidCaptureKeepsTheFramesAsTheResult) {
                                                            QStringLiteral("X display connection lost")});
   for (int i = 0; i < 100 && !delegate->resultWindow(); ++i) advance(0.05);
   EXPECT_TRUE(logged("[rollagram] capture error: X display connection lost"));
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   ASSERT_NE(delegate->resultWindow(), nullptr);
   const auto& result = delegate->captureSession().lastResult();
   ASSERT_TRUE(result);
@@ -326,11 +246,11 @@ TEST_F(CoordinatorTest, StreamFailingMidCaptureKeepsTheFramesAsTheResult) {
 
 TEST_F(CoordinatorTest, AutoEndedCaptureOpensTheResult) {
   delegate->toggleAutoScroll();
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   confirm(kRegion);
   for (int i = 0; i < 2000 && !delegate->resultWindow(); ++i) advance(0.05);
   ASSERT_NE(delegate->resultWindow(), nullptr);
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   EXPECT_TRUE(logged("[rollagram] onStitchComplete fired (auto-stop)"));
   const QImage result = delegate->captureSession().lastResult()->image;
   EXPECT_EQ(result.height(), 3000);
@@ -341,7 +261,7 @@ TEST_F(CoordinatorTest, CaptureFromTopStartsTheSessionAfterTheScrollToTop) {
   world.desktop.setScrollOffset(windowId, 900);
   delegate->toggleCaptureFromTop();
   EXPECT_TRUE(delegate->isCaptureFromTopMode());
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   confirm(kRegion);
   EXPECT_FALSE(delegate->captureSession().isCapturing());
   advance(1.05);
@@ -352,11 +272,11 @@ TEST_F(CoordinatorTest, CaptureFromTopStartsTheSessionAfterTheScrollToTop) {
 }
 
 TEST_F(CoordinatorTest, RegionScreenshotGoesToTheQuickAccessPanelAndItsButtons) {
-  delegate->toggleSingleCapture();
+  delegate->request(CaptureKind::region);
   EXPECT_TRUE(logged("[rollagram] toggleSingleCapture: state=idle"));
   const int grabsBefore = world.desktop.grabCount();
   confirm(kRegion);
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   // The overlay leaves the screen before the grab, so it is never in the picture.
   ASSERT_NE(delegate->selectionOverlay(), nullptr);
   EXPECT_FALSE(delegate->selectionOverlay()->view()->isVisible());
@@ -364,7 +284,7 @@ TEST_F(CoordinatorTest, RegionScreenshotGoesToTheQuickAccessPanelAndItsButtons) 
   advance(0.3);
   ASSERT_NE(delegate->quickAccessPanel(), nullptr);
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
-  EXPECT_FALSE(escapeRegistered());
+  EXPECT_TRUE(escapeRegistered());  // for the panel, which Escape dismisses
   const QImage image = delegate->quickAccessPanel()->capturedImage();
   EXPECT_EQ(image.size(), QSize(640, 600));
   EXPECT_EQ(rowAt(image, 320, 10), 10);
@@ -379,7 +299,7 @@ TEST_F(CoordinatorTest, RegionScreenshotGoesToTheQuickAccessPanelAndItsButtons) 
 
   // Edit opens the result window with the image; Save asks where and closes the window.
   advance(1);
-  delegate->repeatLastCapture();
+  delegate->request(CaptureKind::repeat);
   advance(0.3);
   ASSERT_NE(delegate->quickAccessPanel(), nullptr);
   delegate->quickAccessPanel()->onEdit();
@@ -394,7 +314,7 @@ TEST_F(CoordinatorTest, RegionScreenshotGoesToTheQuickAccessPanelAndItsButtons) 
 
 TEST_F(CoordinatorTest, ResultsGoToTheHistoryAndReopenFromItsMenu) {
   core::Settings::shared().setLastSelectionRegion(kRegion);
-  delegate->repeatLastCapture();
+  delegate->request(CaptureKind::repeat);
   advance(0.3);
   ASSERT_NE(delegate->quickAccessPanel(), nullptr);
   delegate->quickAccessPanel()->onEdit();
@@ -426,14 +346,14 @@ TEST_F(CoordinatorTest, RepeatNeedsACompleteStoredRegion) {
   for (const auto& dictionary : incomplete) {
     dialogs.alerts.clear();
     core::Settings::shared().setDictionary(core::SettingsKey::lastSelectionRegion, dictionary);
-    delegate->repeatLastCapture();
+    delegate->request(CaptureKind::repeat);
     ASSERT_EQ(dialogs.alerts.size(), 1u);
     EXPECT_EQ(dialogs.alerts[0].message, "No Previous Selection");
     EXPECT_EQ(dialogs.alerts[0].informativeText, "Capture a region first, then you can repeat it instantly.");
   }
   dialogs.alerts.clear();
   core::Settings::shared().setLastSelectionRegion(kRegion);
-  delegate->repeatLastCapture();
+  delegate->request(CaptureKind::repeat);
   EXPECT_TRUE(logged("[rollagram] repeat last capture: {{200, 380}, {640, 600}}"));
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
   EXPECT_FALSE(escapeRegistered());
@@ -445,20 +365,20 @@ TEST_F(CoordinatorTest, RepeatNeedsACompleteStoredRegion) {
 TEST_F(CoordinatorTest, OneImageCaptureFailuresAreLoggedOnly) {
   world.desktop.setGrabberAvailable(false);
   world.desktop.setStreamsPaused(true);  // the stream fallback never sees a frame either
-  delegate->toggleSingleCapture();
+  delegate->request(CaptureKind::region);
   confirm(kRegion);
   advance(3);
   EXPECT_TRUE(logged("[rollagram] single capture failed"));
-  delegate->startOCRCapture();
+  delegate->request(CaptureKind::ocr);
   confirm(kRegion);
   advance(3);
   EXPECT_TRUE(logged("[rollagram] ocr capture failed: {{200, 380}, {640, 600}}"));
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   delegate->selectionOverlay()->view()->onCopy(kRegion);
   advance(3);
   EXPECT_TRUE(logged("[rollagram] quick copy capture failed: {{200, 380}, {640, 600}}"));
   EXPECT_TRUE(dialogs.alerts.empty());
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
   EXPECT_FALSE(escapeRegistered());
 }
@@ -472,9 +392,9 @@ TEST_F(CoordinatorTest, OCRTextGoesToTheClipboardAndTheAlertSaysSo) {
   delegate->recognizeOnline = [&](const QImage&, auto completion) {
     world.scheduler.post([completion] { completion(std::nullopt); });
   };
-  delegate->startOCRCapture();
+  delegate->request(CaptureKind::ocr);
   confirm(kRegion);
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   advance(0.3);
   EXPECT_EQ(recognized.size(), QSize(640, 600));
   EXPECT_EQ(QApplication::clipboard()->text(), "line one\nline two");
@@ -483,7 +403,7 @@ TEST_F(CoordinatorTest, OCRTextGoesToTheClipboardAndTheAlertSaysSo) {
 
   // The online engine is chosen by the menu; its failure is "No Text Found".
   delegate->switchOCREngine(MenuTag::engineOCRSpace);
-  delegate->startOCRCapture();
+  delegate->request(CaptureKind::ocr);
   confirm(kRegion);
   advance(0.3);
   ASSERT_EQ(dialogs.alerts.size(), 2u);
@@ -491,28 +411,29 @@ TEST_F(CoordinatorTest, OCRTextGoesToTheClipboardAndTheAlertSaysSo) {
   EXPECT_EQ(dialogs.alerts[1].informativeText, "Could not recognize any text in the selected area.");
 }
 
-TEST_F(CoordinatorTest, WindowCaptureKeepsIdleAndShowsThePanel) {
-  delegate->toggleWindowCapture();
+TEST_F(CoordinatorTest, WindowCapturePicksAndShowsThePanel) {
+  delegate->request(CaptureKind::window);
   ASSERT_NE(delegate->windowPickerOverlay(), nullptr);
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::picking);
   delegate->windowPickerOverlay()->onWindowSelected(windowId);
   advance(0.3);
   EXPECT_EQ(delegate->windowPickerOverlay(), nullptr);
-  EXPECT_FALSE(escapeRegistered());
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   ASSERT_NE(delegate->quickAccessPanel(), nullptr);
+  EXPECT_TRUE(escapeRegistered());  // for the panel
   EXPECT_EQ(delegate->quickAccessPanel()->capturedImage().size(), kWindow.size());
 
-  delegate->toggleWindowCapture();
+  delegate->request(CaptureKind::window);
   delegate->windowPickerOverlay()->onWindowSelected(987654);
   advance(3);
   EXPECT_TRUE(logged("[rollagram] window capture failed for windowID=987654"));
 }
 
 TEST_F(CoordinatorTest, GIFRecordingFromSelectionToTheSaveDialog) {
-  delegate->menuGIFRecord();
-  EXPECT_TRUE(delegate->isGIFMode());
+  delegate->request(CaptureKind::gif);
+  EXPECT_TRUE((delegate->currentKind() == CaptureKind::gif));
   confirm(kRegion);
-  EXPECT_EQ(delegate->captureState(), CaptureState::recording);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::recording);
   EXPECT_EQ(captureItemTitle(), "停止录制 GIF");
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
   EXPECT_TRUE(escapeRegistered());
@@ -527,9 +448,9 @@ TEST_F(CoordinatorTest, GIFRecordingFromSelectionToTheSaveDialog) {
   const QString copy = folder.filePath(QStringLiteral("saved.gif"));
   dialogs.fileTarget = copy;
   dialogs.answers = {0};  // "保存"
-  delegate->toggleCapture();
-  for (int i = 0; i < 100 && delegate->captureState() != CaptureState::idle; ++i) advance(0.05);
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  delegate->request(CaptureKind::scrolling);
+  for (int i = 0; i < 100 && delegate->capturePhase() != CapturePhase::idle; ++i) advance(0.05);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   EXPECT_EQ(delegate->gifRecorder(), nullptr);
   EXPECT_EQ(delegate->recordingOverlay(), nullptr);
   EXPECT_FALSE(escapeRegistered());
@@ -546,7 +467,7 @@ TEST_F(CoordinatorTest, GIFRecordingFromSelectionToTheSaveDialog) {
 }
 
 TEST_F(CoordinatorTest, GIFRecordingCopiedToTheClipboardAsGIF) {
-  delegate->menuGIFRecord();
+  delegate->request(CaptureKind::gif);
   confirm(kRegion);
   advance(3.3);
   ASSERT_NE(delegate->gifRecorder(), nullptr);
@@ -556,7 +477,7 @@ TEST_F(CoordinatorTest, GIFRecordingCopiedToTheClipboardAsGIF) {
   dialogs.answers = {1};  // "复制到剪贴板"
   ASSERT_NE(delegate->recordingOverlay(), nullptr);
   delegate->recordingOverlay()->stopClicked();
-  for (int i = 0; i < 100 && delegate->captureState() != CaptureState::idle; ++i) advance(0.05);
+  for (int i = 0; i < 100 && delegate->capturePhase() != CapturePhase::idle; ++i) advance(0.05);
   const QMimeData* mime = QApplication::clipboard()->mimeData();
   ASSERT_NE(mime, nullptr);
   ASSERT_TRUE(mime->hasFormat("image/gif"));
@@ -565,12 +486,12 @@ TEST_F(CoordinatorTest, GIFRecordingCopiedToTheClipboardAsGIF) {
 
 TEST_F(CoordinatorTest, GIFRecordingWithoutFramesFails) {
   world.desktop.setStreamsPaused(true);
-  delegate->menuGIFRecord();
+  delegate->request(CaptureKind::gif);
   confirm(kRegion);
   advance(3.3);
   ASSERT_NE(delegate->gifRecorder(), nullptr);
   delegate->handleEscape();
-  for (int i = 0; i < 100 && delegate->captureState() != CaptureState::idle; ++i) advance(0.05);
+  for (int i = 0; i < 100 && delegate->capturePhase() != CapturePhase::idle; ++i) advance(0.05);
   ASSERT_EQ(dialogs.alerts.size(), 1u);
   EXPECT_EQ(dialogs.alerts[0].message, "GIF 录制失败");
   EXPECT_EQ(dialogs.alerts[0].informativeText, "未能生成 GIF，请重试。");
@@ -578,14 +499,11 @@ TEST_F(CoordinatorTest, GIFRecordingWithoutFramesFails) {
 
 TEST_F(CoordinatorTest, MissingScreenAccessStopsEveryFlowAtItsStart) {
   world.desktop.setScreenCapturePermitted(false);
-  using Entry = void (AppDelegate::*)();
-  for (Entry entry :
-       {&AppDelegate::toggleCapture, &AppDelegate::toggleSingleCapture, &AppDelegate::startOCRCapture,
-        &AppDelegate::repeatLastCapture, &AppDelegate::toggleWindowCapture, &AppDelegate::menuGIFRecord}) {
+  for (CaptureKind kind : kAllCaptureKinds) {
     dialogs.alerts.clear();
     advance(1);
-    (delegate.get()->*entry)();
-    EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+    delegate->request(kind);
+    EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
     EXPECT_EQ(delegate->selectionOverlay(), nullptr);
     EXPECT_EQ(delegate->windowPickerOverlay(), nullptr);
     EXPECT_FALSE(escapeRegistered());

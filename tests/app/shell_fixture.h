@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,12 @@ struct RecordedDialogs : UserDialogs {
   std::optional<QString> fileTarget;
   int saveImageQuestions = 0;
 
+  // Runs while an alert is open, as the user could act meanwhile (a dialog has its own event loop).
+  std::function<void(const Alert&)> whileAlertOpen;
+
   int runAlert(const Alert& alert) override {
     alerts.push_back(alert);
+    if (whileAlertOpen) whileAlertOpen(alert);
     if (answers.empty()) return 0;
     const int answer = answers.front();
     answers.pop_front();

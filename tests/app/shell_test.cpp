@@ -32,7 +32,7 @@ TEST_F(StatusMenuTest, ItemsInOrderWithTagsAndStates) {
   const std::pair<int, const char*> shortcuts[] = {
       {MenuTag::capture, "Ctrl+Shift+1"},       {MenuTag::singleCapture, "Ctrl+Shift+2"},
       {MenuTag::ocr, "Ctrl+Shift+3"},           {MenuTag::repeatLastCapture, "Ctrl+Shift+4"},
-      {MenuTag::windowCapture, "Ctrl+Shift+W"}, {MenuTag::gifRecord, "Ctrl+Shift+5"},
+      {MenuTag::windowCapture, "Ctrl+Shift+W"}, {MenuTag::gifRecord, ""},
   };
   for (const auto& [tag, keys] : shortcuts) {
     EXPECT_EQ(delegate->menuItem(tag)->shortcut().toString(QKeySequence::PortableText), keys) << tag;
@@ -197,7 +197,7 @@ TEST_F(PermissionTest, WarningItemExplainsWhatIsMissing) {
 TEST_F(PermissionTest, AutoScrollAlertOncePerRunAndTheSelectionComesBack) {
   world.desktop.setInjectionAvailable(false);
   launch();
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   ASSERT_NE(delegate->selectionOverlay(), nullptr);
   // "Later": the overlay is back at once.
   dialogs.answers = {1};
@@ -219,7 +219,7 @@ TEST_F(PermissionTest, AutoScrollAlertOncePerRunAndTheSelectionComesBack) {
 TEST_F(PermissionTest, AutoScrollAlertSettingsButtonExplainsAndReturnsToTheSelection) {
   world.desktop.setInjectionAvailable(false);
   launch();
-  delegate->toggleCapture();
+  delegate->request(CaptureKind::scrolling);
   dialogs.answers = {0, 0};
   delegate->selectionOverlay()->view()->onToggleAutoScroll();
   ASSERT_EQ(dialogs.alerts.size(), 2u);
@@ -277,15 +277,19 @@ TEST_F(WindowsTest, PreferencesOpenOnceAndABindingChangeRegistersAgain) {
   EXPECT_TRUE(hotkeys.isRegistered(40, 0x900));
   EXPECT_EQ(hotkeys.press(40, 0x900), 1);
   advance(0);
-  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
-  EXPECT_TRUE(delegate->isSingleCaptureMode());
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::selecting);
+  EXPECT_TRUE((delegate->currentKind() == CaptureKind::region));
 
   // The launch-at-login box goes through the same autostart entry as the menu.
   window->launchAtLoginBox()->click();
   EXPECT_TRUE(delegate->menuItem(MenuTag::launchAtLogin)->isChecked());
+  // Closing hides the window; the same one comes back.
   window->close();
   advance(0);
-  EXPECT_EQ(delegate->preferencesWindow(), nullptr);
+  EXPECT_FALSE(window->isVisible());
+  delegate->showPreferences();
+  EXPECT_EQ(delegate->preferencesWindow(), window);
+  EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(WindowsTest, AboutIsReusedWhileOpen) {
@@ -302,10 +306,10 @@ TEST_F(WindowsTest, AboutIsReusedWhileOpen) {
 TEST_F(WindowsTest, LinksRunTheirFlowsAndQuitReleasesTheHotkeys) {
   launch();
   delegate->openURLs({"rollagram://Scroll", "rollagram://region"});  // only the first counts
-  EXPECT_EQ(delegate->captureState(), CaptureState::idle);
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   delegate->openURLs({"rollagram://area/anything?x=1"});
-  EXPECT_EQ(delegate->captureState(), CaptureState::selecting);
-  EXPECT_TRUE(delegate->isSingleCaptureMode());
+  EXPECT_EQ(delegate->capturePhase(), CapturePhase::selecting);
+  EXPECT_TRUE((delegate->currentKind() == CaptureKind::region));
   delegate->handleEscape();
 
   int quits = 0;

@@ -13,14 +13,28 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <thread>
 
 #include "app/app_delegate.h"
 #include "app/single_instance.h"
 #include "core/qt_scheduler.h"
 #include "core/settings.h"
+#include "hotkeys/global_hotkey_manager.h"
+#include "hotkeys/preferences_window.h"
+#include "overlays/countdown_overlay.h"
+#include "overlays/preview_window.h"
+#include "overlays/selection_overlay.h"
+#include "overlays/selection_view.h"
 #include "platform/factory.h"
 #include "support/xvfb_qt_test.h"
+
+// X11 headers last: their macros clash with Qt names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace rollagram::app {
 namespace {
@@ -51,6 +65,41 @@ class ShellX11Test : public rollagram::testing::XvfbQtTest {
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     QDir().mkpath(QStringLiteral(ROLLAGRAM_TEST_OUTPUT_DIR));
     shot.save(QStringLiteral(ROLLAGRAM_TEST_OUTPUT_DIR "/") + name);
+  }
+
+  void launch() {
+    core::Settings::shared().setBool(core::SettingsKey::hasSeenGuide, true);
+    delegate_ = std::make_unique<AppDelegate>(*platform_, scheduler_, dialogs_);
+    delegate_->autostartFolder = folder_.filePath("autostart");
+    delegate_->applicationDidFinishLaunching();
+  }
+  // Keys as the user types them: XTest on a connection of the test's own.
+  void typeKeys(std::initializer_list<unsigned long> keysyms) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    for (unsigned long keysym : keysyms) XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), True, 0);
+    for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it) {
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, *it), False, 0);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+  }
+  // A drag with the left button, as the user's mouse does it.
+  void drag(QPoint from, QPoint to) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XTestFakeMotionEvent(display, -1, from.x(), from.y(), 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeMotionEvent(display, -1, (from.x() + to.x()) / 2, (from.y() + to.y()) / 2, 20);
+    XTestFakeMotionEvent(display, -1, to.x(), to.y(), 20);
+    XTestFakeButtonEvent(display, 1, False, 20);
+    XSync(display, False);
+    XCloseDisplay(display);
+  }
+  // A region of the screen in the capture's points (origin bottom-left), from top-left pixels.
+  QRectF region(QRect pixels) {
+    const int height = QGuiApplication::primaryScreen()->geometry().height();
+    return QRectF(pixels.x(), height - pixels.y() - pixels.height(), pixels.width(), pixels.height());
   }
 
   QTemporaryDir folder_;
@@ -88,6 +137,98 @@ TEST_F(ShellX11Test, GuideWindowAtFirstStart) {
   EXPECT_EQ(guide->size(), QSize(460, 430));
   EXPECT_TRUE(guide->findChild<QCheckBox*>()->isChecked());
   screenshot(QStringLiteral("guide.png"));
+}
+
+// A capture hotkey pressed while a real modal message box is open: nothing opens under the box
+// (where it would get no mouse input); once the box is closed the selection opens and a real drag
+// selects a region in it.
+TEST_F(ShellX11Test, AHotkeyUnderAModalAlertOpensItsSelectionWhenTheAlertCloses) {
+  WidgetDialogs widgets;
+  core::Settings::shared().setBool(core::SettingsKey::hasSeenGuide, true);
+  delegate_ = std::make_unique<AppDelegate>(*platform_, scheduler_, widgets);
+  delegate_->applicationDidFinishLaunching();
+  bool overlayUnderTheAlert = true;
+  bool alertWasOpen = false;
+  QTimer::singleShot(500, [&] { typeKeys({XK_Control_L, XK_Shift_L, XK_2}); });
+  QTimer::singleShot(1500, [&] {
+    overlayUnderTheAlert = delegate_->selectionOverlay() != nullptr;
+    if (QWidget* alert = QApplication::activeModalWidget()) {
+      alertWasOpen = true;
+      alert->close();
+    }
+  });
+  delegate_->request(CaptureKind::repeat);  // no region yet: "No Previous Selection" until closed
+  EXPECT_TRUE(alertWasOpen);
+  EXPECT_FALSE(overlayUnderTheAlert);
+  ASSERT_TRUE(waitFor(
+      [&] { return delegate_->selectionOverlay() != nullptr && delegate_->selectionOverlay()->view()->isVisible(); }));
+  EXPECT_EQ(delegate_->currentKind(), CaptureKind::region);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  QThread::msleep(200);
+  drag(QPoint(200, 200), QPoint(500, 400));
+  const overlays::SelectionView* view = delegate_->selectionOverlay()->view();
+  EXPECT_TRUE(waitFor([&] { return view->mode() == overlays::Mode::adjusting; }));
+}
+
+// The title bar's × (WM_DELETE_WINDOW, as a window manager sends it) only hides Preferences: the
+// menu's item and a forwarded command show it again.
+TEST_F(ShellX11Test, PreferencesClosedByTheTitleBarOpenAgain) {
+  launch();
+  delegate_->preferencesServices.apiKey = {};
+  for (int round = 0; round < 2; ++round) {
+    if (round == 0) {
+      delegate_->showPreferences();
+    } else {
+      delegate_->handleCommand(AppCommand::preferences);
+    }
+    QWidget* window = delegate_->preferencesWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitFor([&] { return window->isVisible(); })) << round;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window->winId();
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window->winId(), False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); })) << round;
+  }
+  delegate_->showPreferences();
+  ASSERT_NE(delegate_->preferencesWindow(), nullptr);
+  EXPECT_TRUE(waitFor([&] { return delegate_->preferencesWindow()->isVisible(); }));
+}
+
+// Real key presses through the X server's passive grabs: the key the preview names stops a
+// scrolling capture, and Escape cancels a GIF recording during its countdown.
+TEST_F(ShellX11Test, TheNamedStopKeyStopsAndEscapeCancelsTheCountdown) {
+  launch();
+  delegate_->request(CaptureKind::scrolling);
+  ASSERT_NE(delegate_->selectionOverlay(), nullptr);
+  delegate_->selectionOverlay()->view()->onComplete(region(QRect(100, 100, 300, 200)));
+  ASSERT_TRUE(waitFor([&] { return delegate_->capturePhase() == CapturePhase::capturing; }));
+  ASSERT_NE(delegate_->previewWindow(), nullptr);
+  EXPECT_TRUE(delegate_->previewWindow()->labelText().contains("Ctrl+Shift+1"))
+      << delegate_->previewWindow()->labelText().toStdString();
+  QThread::msleep(600);  // past the hotkey's debounce
+  typeKeys({XK_Control_L, XK_Shift_L, XK_1});
+  ASSERT_TRUE(waitFor([&] { return delegate_->capturePhase() == CapturePhase::idle; }));
+  EXPECT_FALSE(delegate_->captureSession().isCapturing());
+  EXPECT_FALSE(delegate_->hotkeyManager().isEscapeRegistered());
+
+  delegate_->request(CaptureKind::gif);
+  ASSERT_NE(delegate_->selectionOverlay(), nullptr);
+  delegate_->selectionOverlay()->view()->onComplete(region(QRect(100, 100, 300, 200)));
+  ASSERT_TRUE(waitFor([&] { return delegate_->countdownOverlay() != nullptr; }));
+  typeKeys({XK_Escape});
+  ASSERT_TRUE(waitFor([&] { return delegate_->capturePhase() == CapturePhase::idle; }));
+  EXPECT_EQ(delegate_->countdownOverlay(), nullptr);
+  // Past the end of the countdown: nothing records.
+  EXPECT_FALSE(waitFor([&] { return delegate_->gifRecorder() != nullptr; }, 4000));
 }
 
 // The listening socket is reachable by its user only, and a peer of another user is refused even

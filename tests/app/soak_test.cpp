@@ -44,7 +44,7 @@ class SoakTest : public testing::ShellTest {
   }
 
   void regionCapture() {
-    delegate->repeatLastCapture();
+    delegate->request(CaptureKind::repeat);
     advance(0.05);
     ASSERT_NE(delegate->quickAccessPanel(), nullptr);
     delegate->quickAccessPanel()->onCopy();
@@ -52,7 +52,7 @@ class SoakTest : public testing::ShellTest {
 
   void scrollingCapture() {
     advance(0.6);
-    delegate->toggleCapture();
+    delegate->request(CaptureKind::scrolling);
     ASSERT_NE(delegate->selectionOverlay(), nullptr);
     delegate->selectionOverlay()->view()->onComplete(kRegion);
     advance(0.5);
@@ -61,7 +61,7 @@ class SoakTest : public testing::ShellTest {
       advance(0.6);
     }
     advance(0.6);
-    delegate->toggleCapture();
+    delegate->request(CaptureKind::scrolling);
     for (int i = 0; i < 200 && !delegate->resultWindow(); ++i) advance(0.05);
     ASSERT_NE(delegate->resultWindow(), nullptr);
     delegate->closeResultWindow();

@@ -12,13 +12,15 @@ TEST(TextsTest, BuiltInEnglishTableHasEveryTextExactly) {
   const auto english = TextTable::builtInEnglish();
   // 108 texts of the interface, the three explanations of missing X facilities, the three texts
   // of the API key row in the preferences, the four of a stitched result's problems and the five
-  // that say why a result was not saved, copied or dragged out.
-  EXPECT_EQ(english.size(), 123);
+  // that say why a result was not saved, copied or dragged out, and the ten with which the region,
+  // OCR and GIF selections say what they are for.
+  EXPECT_EQ(english.size(), 133);
   const std::pair<const char*, const char*> samples[] = {
       {"menu.startCapture", "Start Scrolling Capture"},
       {"menu.stitching", "Stitching…"},
       {"guide.step1.desc", "⌘⇧1 scrolling screenshot · ⌘⇧2 region screenshot"},
-      {"preview.recording", "⏺ %d frames · ⌘⇧2 to stop"},
+      {"preview.recording", "⏺ %d frames · %@ to stop"},
+      {"selection.ocr.hint", "Drag to select the text to recognize"},
       {"selection.hint.adjusting", "⏎ Start · A Toggle · Resize · ESC Cancel"},
       {"crop.confirm", "✂️ Confirm Crop"},
       {"error.checkPermission", "%@\n\nPlease check if Screen Recording permission is granted."},
@@ -46,7 +48,7 @@ TEST(TextsTest, LanguageTableWinsAndMissingKeysFallBackToEnglishUnchanged) {
   EXPECT_EQ(table.text("menu.about"), QString("About rollagram"));
   // Missing from the language table: English, symbols and emoji as they stand.
   EXPECT_EQ(table.text("selection.startCapture"), QString::fromUtf8("📷 Start Capture"));
-  EXPECT_EQ(table.text("preview.stopHint"), QString::fromUtf8("Press ⌘⇧2 to stop"));
+  EXPECT_EQ(table.text("preview.stopHint"), QString::fromUtf8("Press %@ or Esc to stop"));
   EXPECT_EQ(table.text("selection.hint.adjusting"), QString::fromUtf8("⏎ Start · A Toggle · Resize · ESC Cancel"));
 }
 

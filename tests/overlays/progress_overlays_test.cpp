@@ -15,8 +15,9 @@ namespace {
 TEST(PreviewWindow, DrawsTheFirstThreeThenEveryThird) {
   core::ManualScheduler scheduler;
   platform::fake::FakePlatform platform(scheduler);
-  PreviewWindow preview(platform.windowSystem());
-  EXPECT_EQ(preview.labelText(), QStringLiteral("Press ⌘⇧2 to stop"));
+  // The stop key is the binding it is given, never a key of another platform.
+  PreviewWindow preview(platform.windowSystem(), std::nullopt, QStringLiteral("Ctrl+Alt+9"));
+  EXPECT_EQ(preview.labelText(), QStringLiteral("Press Ctrl+Alt+9 or Esc to stop"));
   QImage small(300, 200, QImage::Format_ARGB32_Premultiplied);
   small.fill(Qt::red);
   std::vector<QString> labels;
@@ -25,9 +26,9 @@ TEST(PreviewWindow, DrawsTheFirstThreeThenEveryThird) {
     labels.push_back(preview.labelText());
   }
   EXPECT_EQ(preview.frameCount(), 7);
-  EXPECT_EQ(labels[2], QStringLiteral("⏺ 3 frames · ⌘⇧2 to stop"));
-  EXPECT_EQ(labels[4], QStringLiteral("⏺ 3 frames · ⌘⇧2 to stop"));  // images 4 and 5 only counted
-  EXPECT_EQ(labels[5], QStringLiteral("⏺ 6 frames · ⌘⇧2 to stop"));
+  EXPECT_EQ(labels[2], QStringLiteral("⏺ 3 frames · Ctrl+Alt+9 to stop"));
+  EXPECT_EQ(labels[4], QStringLiteral("⏺ 3 frames · Ctrl+Alt+9 to stop"));  // images 4 and 5 only counted
+  EXPECT_EQ(labels[5], QStringLiteral("⏺ 6 frames · Ctrl+Alt+9 to stop"));
   EXPECT_EQ(labels[6], labels[5]);
   EXPECT_EQ(preview.previewImage().size(), QSize(300, 200));  // never enlarged
 }

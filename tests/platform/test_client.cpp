@@ -105,6 +105,26 @@ void TestClient::paint(unsigned long window, const QImage& source) {
   sync();
 }
 
+void TestClient::paintKept(unsigned long window, const QImage& source) {
+  const QImage image = source.convertToFormat(QImage::Format_RGB32);
+  const int screen = DefaultScreen(display_);
+  const Pixmap pixmap = XCreatePixmap(display_, window, static_cast<unsigned int>(image.width()),
+                                      static_cast<unsigned int>(image.height()),
+                                      static_cast<unsigned int>(DefaultDepth(display_, screen)));
+  char* data = static_cast<char*>(std::malloc(static_cast<size_t>(image.sizeInBytes())));
+  std::memcpy(data, image.constBits(), static_cast<size_t>(image.sizeInBytes()));
+  XImage* ximage = XCreateImage(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen), ZPixmap, 0,
+                                data, static_cast<unsigned int>(image.width()),
+                                static_cast<unsigned int>(image.height()), 32, static_cast<int>(image.bytesPerLine()));
+  XPutImage(display_, pixmap, DefaultGC(display_, screen), ximage, 0, 0, 0, 0, static_cast<unsigned int>(image.width()),
+            static_cast<unsigned int>(image.height()));
+  XDestroyImage(ximage);
+  XSetWindowBackgroundPixmap(display_, window, pixmap);
+  XFreePixmap(display_, pixmap);  // the window keeps it
+  XClearWindow(display_, window);
+  sync();
+}
+
 void TestClient::raise(unsigned long window) {
   XRaiseWindow(display_, window);
   sync();

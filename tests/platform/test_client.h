@@ -43,6 +43,9 @@ class TestClient {
   unsigned long createFramedWindow(const WindowSpec& spec, QPoint offset);
   // Paints `image` into the window at (0, 0) and waits until the server has done it.
   void paint(unsigned long window, const QImage& image);
+  // Makes `image` the window's background: the server paints it again wherever the window is
+  // exposed, as a client that redraws on Expose would.
+  void paintKept(unsigned long window, const QImage& image);
   void raise(unsigned long window);
   void unmap(unsigned long window);
   void focus(unsigned long window);

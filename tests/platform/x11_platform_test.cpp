@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "platform/factory.h"
+#include "platform/fake/fake_platform.h"
 #include "platform/x11_fixture.h"
 
 namespace rollagram::platform::x11::testing {
@@ -27,6 +28,9 @@ TEST_F(X11PlatformServicesTest, FactoryPicksTheBackend) {
   ASSERT_NE(chosen, nullptr) << error;
   EXPECT_EQ(chosen->name(), QStringLiteral("x11"));
 
+  // Unknown until added: the program itself never links the fake desktop.
+  EXPECT_EQ(createPlatform(scheduler, "fake", &error), nullptr);
+  addPlatformBackend("fake", [](core::Scheduler& s) { return fake::createFakePlatform(s); });
   setenv("ROLLAGRAM_PLATFORM", "fake", 1);
   auto fromEnvironment = createPlatform(scheduler, {}, &error);
   unsetenv("ROLLAGRAM_PLATFORM");

@@ -1,4 +1,5 @@
 #include "platform/x11_fixture.h"
+#include "support/real_apps.h"
 
 namespace rollagram::platform::x11::testing {
 namespace {
@@ -46,22 +47,58 @@ TEST_F(X11ScreenGrabberTest, RegionReachingOffTheScreenIsBlackThere) {
   EXPECT_FALSE(platform_->screenGrabber().grabRegion(QRect()).ok());
 }
 
-TEST_F(X11ScreenGrabberTest, WindowGrabWithoutCompositorTakesItsAreaOnScreen) {
+TEST_F(X11ScreenGrabberTest, CoveredWindowWithoutCompositorIsRedirectedForItsGrab) {
   const QRect bounds(200, 100, 160, 90);
   const QImage pattern = patternImage(bounds.size(), 3);
   const unsigned long window = client_->createWindow({.bounds = bounds, .className = "RollTestPattern"});
-  client_->paint(window, pattern);
+  client_->paintKept(window, pattern);
 
   GrabResult result = platform_->screenGrabber().grabWindow(window);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.image, pattern);
 
-  // Covered, the screen shows the cover: that is all there is to grab without a compositor.
+  // Covered: the window's own pixels, not the cover's that the screen shows.
   const QImage cover = patternImage(QSize(60, 40), 4);
   client_->paint(client_->createWindow({.bounds = QRect(220, 110, 60, 40), .className = "RollTestCover"}), cover);
+  ASSERT_EQ(platform_->screenGrabber().grabRegion(bounds).image.copy(20, 10, 60, 40), cover);
   result = platform_->screenGrabber().grabWindow(window);
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(result.image.copy(20, 10, 60, 40), cover);
+  EXPECT_EQ(result.image, pattern);
+  // The redirection lasted only for the grab: the screen shows the cover again.
+  const GrabResult screen = platform_->screenGrabber().grabRegion(QRect(220, 110, 60, 40));
+  ASSERT_TRUE(screen.ok());
+  EXPECT_EQ(screen.image, cover);
+}
+
+// A real application, which repaints what is exposed when its window is redirected for the grab.
+TEST_F(X11ScreenGrabberTest, CoveredXtermIsGrabbedWithItsOwnText) {
+  using rollagram::testing::RealApp;
+  RealApp xterm;
+  std::string error;
+  ASSERT_TRUE(xterm.start(server_.display(),
+                          rollagram::testing::apps::xterm(
+                              QStringLiteral("covered"), 60, 20, QPoint(100, 80),
+                              QStringLiteral("for i in $(seq 1 19); do echo line $i of the covered terminal; done; "
+                                             "exec sleep 600")),
+                          &error))
+      << error;
+  rollagram::testing::XDriver x;
+  ASSERT_TRUE(x.open(server_.display(), &error)) << error;
+  x.parkPointer();
+  const auto window = x.waitForWindow({.nameContains = "covered"}, 30000);
+  ASSERT_TRUE(window) << xterm.output();
+  // The truth: the terminal as the screen shows it while nothing covers it.
+  const QImage uncovered = x.grabSettled(window->geometry, 150, 10000);
+  ASSERT_FALSE(uncovered.isNull());
+
+  const QRect middle = window->geometry.adjusted(60, 40, -60, -40);
+  client_->paint(client_->createWindow({.bounds = middle, .className = "RollTestCover"}),
+                 patternImage(middle.size(), 21));
+  ASSERT_NE(x.grab(window->geometry), uncovered);
+  const GrabResult result = platform_->screenGrabber().grabWindow(window->id);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.image.convertToFormat(QImage::Format_RGB32), uncovered.convertToFormat(QImage::Format_RGB32));
+  xterm.stop();
 }
 
 TEST_F(X11ScreenGrabberTest, RedirectedWindowIsGrabbedFromItsPixmapEvenWhenCovered) {

@@ -1,6 +1,9 @@
 #include "platform/x11/x11_screen_grabber.h"
 
+#include <chrono>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include "platform/x11/image_conversion.h"
 #include "platform/x11/window_properties.h"
@@ -35,6 +38,50 @@ Window topLevelOf(Display* display, Window window, Window root) {
     current = parent;
   }
   return window;
+}
+
+// How long a window redirected for one grab has to paint what was covered.
+constexpr int kRedrawWaitMilliseconds = 120;
+
+// `window`'s pixels from the pixmap Composite keeps for its top-level `top`; nothing when the
+// top-level is not redirected.
+std::optional<QImage> grabFromPixmap(Display* display, Window window, Window top, QSize size) {
+  ErrorTrap trap(display);
+  const Pixmap pixmap = XCompositeNameWindowPixmap(display, top);
+  XWindowAttributes topAttributes{};
+  int x = 0, y = 0;
+  Window child = 0;
+  XGetWindowAttributes(display, top, &topAttributes);
+  XTranslateCoordinates(display, window, top, 0, 0, &x, &y, &child);
+  if (trap.finish() != 0) {
+    if (pixmap != 0) {
+      ErrorTrap freeTrap(display);
+      XFreePixmap(display, pixmap);
+    }
+    return std::nullopt;
+  }
+  // The pixmap includes the top-level's border.
+  const int offsetX = x + topAttributes.border_width;
+  const int offsetY = y + topAttributes.border_width;
+  ErrorTrap imageTrap(display);
+  XImage* image = XGetImage(display, pixmap, offsetX, offsetY, static_cast<unsigned int>(size.width()),
+                            static_cast<unsigned int>(size.height()), AllPlanes, ZPixmap);
+  const int code = imageTrap.finish();
+  XFreePixmap(display, pixmap);
+  if (image == nullptr) return std::nullopt;
+  std::optional<QImage> result;
+  if (code == 0) {
+    // Images of pixmaps carry no colour masks; the window's visual has them.
+    if (image->red_mask == 0 && topAttributes.visual != nullptr) {
+      image->red_mask = topAttributes.visual->red_mask;
+      image->green_mask = topAttributes.visual->green_mask;
+      image->blue_mask = topAttributes.visual->blue_mask;
+    }
+    QImage out = copyToImage(image, 0, 0, size.width(), size.height());
+    if (!out.isNull()) result = out;
+  }
+  XDestroyImage(image);
+  return result;
 }
 
 }  // namespace
@@ -119,39 +166,21 @@ GrabResult X11ScreenGrabber::grabWindow(WindowId id) {
 
   if (connection_.hasComposite()) {
     // A compositing manager keeps every top-level's contents in a pixmap, covered parts included.
-    // Without one the request fails (the window is not redirected) and the screen is used.
+    if (auto image = grabFromPixmap(display, window, top, bounds.size())) return GrabResult{*image, std::nullopt};
+    // Without one the window is not redirected: it is, for this grab, so that its covered parts
+    // are drawn too (the server asks the client to expose them, or paints its background).
     ErrorTrap trap(display);
-    const Pixmap pixmap = XCompositeNameWindowPixmap(display, top);
-    XWindowAttributes topAttributes{};
-    int x = 0, y = 0;
-    Window child = 0;
-    XGetWindowAttributes(display, top, &topAttributes);
-    XTranslateCoordinates(display, window, top, 0, 0, &x, &y, &child);
+    XCompositeRedirectWindow(display, top, CompositeRedirectAutomatic);
+    XSync(display, False);
     if (trap.finish() == 0) {
-      // The pixmap includes the top-level's border.
-      const int offsetX = x + topAttributes.border_width;
-      const int offsetY = y + topAttributes.border_width;
-      ErrorTrap imageTrap(display);
-      XImage* image = XGetImage(display, pixmap, offsetX, offsetY, static_cast<unsigned int>(bounds.width()),
-                                static_cast<unsigned int>(bounds.height()), AllPlanes, ZPixmap);
-      const int code = imageTrap.finish();
-      XFreePixmap(display, pixmap);
-      if (image != nullptr && code == 0) {
-        // Images of pixmaps carry no colour masks; the window's visual has them.
-        if (image->red_mask == 0 && topAttributes.visual != nullptr) {
-          image->red_mask = topAttributes.visual->red_mask;
-          image->green_mask = topAttributes.visual->green_mask;
-          image->blue_mask = topAttributes.visual->blue_mask;
-        }
-        QImage out = copyToImage(image, 0, 0, bounds.width(), bounds.height());
-        XDestroyImage(image);
-        if (!out.isNull()) return GrabResult{out, std::nullopt};
-      } else if (image != nullptr) {
-        XDestroyImage(image);
-      }
-    } else if (pixmap != 0) {
-      ErrorTrap freeTrap(display);
-      XFreePixmap(display, pixmap);
+      // Clients repaint what became visible in their own time; give them a moment.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kRedrawWaitMilliseconds));
+      const std::optional<QImage> image = grabFromPixmap(display, window, top, bounds.size());
+      ErrorTrap unredirectTrap(display);
+      XCompositeUnredirectWindow(display, top, CompositeRedirectAutomatic);
+      XSync(display, False);
+      unredirectTrap.finish();
+      if (image) return GrabResult{*image, std::nullopt};
     }
   }
   return grabRootArea(bounds);
