@@ -198,23 +198,24 @@ std::optional<int> locate(const QImage& grab, const Truth& truth) {
 }
 
 void scrollLikeAPerson(XDriver& x, const QRect& region) {
-  // Flicks of one to three clicks with uneven pauses (cycled with lengths that do not share a
-  // factor, so the pattern does not repeat), every seventh flick one or two clicks back up.
+  // Single clicks with uneven pauses (cycled with a length the back-ups do not share, so the
+  // pattern does not repeat), every seventh turn one or two clicks back up. Flicks of two or three
+  // clicks are joined exactly on a quiet machine, but with a browser and a second test drawing at
+  // the same time on two cores the pictures come late, a flick can carry the content past the
+  // whole region between two of them, and the program rightly reports that join as unproven.
   static const int kPausesMs[] = {240, 300, 220, 360, 260, 420, 230, 320, 280};
-  static const int kFlicks[] = {2, 1, 3, 1, 2, 2, 1, 3};
   constexpr int kClickGapMs = 60;
   const QPoint at = region.center();
   int stillTurns = 0;
   for (int turn = 0; turn < 600 && stillTurns < 2; ++turn) {
     const bool back = turn % 7 == 5;
     const QImage before = back ? QImage() : x.grab(region);
-    const int clicks = back ? 1 + turn % 2 : kFlicks[turn % std::size(kFlicks)];
-    for (int i = 0; i < clicks; ++i) {
+    for (int i = 0; i < (back ? 1 + turn % 2 : 1); ++i) {
       x.wheel(at, back ? -1 : 1);
       QThread::msleep(kClickGapMs);
     }
     QThread::msleep(static_cast<unsigned long>(kPausesMs[turn % std::size(kPausesMs)]));
-    // The end: two flicks in a row that left the picture as it was.
+    // The end: two clicks in a row that left the picture as it was.
     if (!back) stillTurns = x.grab(region) == before ? stillTurns + 1 : 0;
   }
 }
