@@ -238,19 +238,7 @@ void CaptureSession::keepMeasuredFrame(const QImage& image, const stitch::PairMe
   const stitch::CapturedFrame& last = capturedFrames_.back();
   const double scale = pixelsPerPoint(image);
   const double y = last.scrollY + (scale > 0 ? m.offset / scale : 0);
-  const double timestamp = scheduler_.now();
-  const double previous = last.timestamp;
-  stitch::CapturedFrame frame;
-  frame.image = image;
-  frame.scrollY = y;
-  frame.timestamp = timestamp;
-  frame.method = last.method;
-  frame.injectedDelta = autoScrollPixelsPerBurst;
-  capturedFrames_.push_back(std::move(frame));
-  {
-    std::lock_guard lock(deltaCacheLock_);
-    deltaCache_[timestamp] = {double(m.offset), m.confidence, previous, m.verified()};
-  }
+  keepFrame(image, y, scheduler_.now(), last.method, autoScrollPixelsPerBurst, &m);
   core::Log::system(core::format("[rollagram] autoFrame #%d: scrollY=%.1f delta=%.1f total=%d mode=%s",
                                  int(capturedFrames_.size()) - 1, y, double(m.offset), int(capturedFrames_.size()),
                                  scrollModeText(mode)));

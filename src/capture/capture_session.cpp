@@ -145,8 +145,8 @@ void CaptureSession::handleFrame(const QImage& image, double timestamp) {
   }
   const auto [y, method] = scrollTracker_.currentScrollY();
   if (!capturedFrames_.empty() && std::fabs(y - capturedFrames_.back().scrollY) <= captureDedupThreshold) return;
-  keepSpareIfItBridges(image, y);
-  keepFrame(image, y, timestamp, method, autoScrollActive_ ? autoScrollPixelsPerBurst : 0.0);
+  const std::optional<stitch::PairMeasurement> join = keepSpareIfItBridges(image, y);
+  keepFrame(image, y, timestamp, method, 0.0, join ? &*join : nullptr);
   if (static_cast<int>(capturedFrames_.size()) > maxFrames) {
     capturedFrames_.erase(capturedFrames_.begin(), capturedFrames_.end() - maxFrames);
   }
@@ -156,37 +156,43 @@ void CaptureSession::handleFrame(const QImage& image, double timestamp) {
                                  int(capturedFrames_.size())));
 }
 
-void CaptureSession::keepSpareIfItBridges(const QImage& image, double y) {
+std::optional<stitch::PairMeasurement> CaptureSession::keepSpareIfItBridges(const QImage& image, double y) {
   stitch::CapturedFrame spare = std::move(spareFrame_);
   spareFrame_ = {};
-  if (capturedFrames_.empty() || spare.image.isNull() || spare.image == image) return;
+  if (capturedFrames_.empty() || spare.image.isNull() || spare.image == image) return std::nullopt;
   const stitch::CapturedFrame& last = capturedFrames_.back();
-  if (spare.timestamp <= last.timestamp || spare.image == last.image) return;
+  if (spare.timestamp <= last.timestamp || spare.image == last.image) return std::nullopt;
   // A flick can carry the content past the whole region between two requested pictures; tracking
-  // only hints at how far. Measured here (a millisecond or two a pair) only when the spare might
-  // help, and kept only when the pixels prove the join the new frame cannot.
-  const double scale = pixelsPerPoint(image);
-  const auto predict = [&](double fromY, double toY) {
-    return int(std::lround(std::clamp((toY - fromY) * scale, -1e9, 1e9)));
-  };
-  if (stitch::measureImagePair(last.image, image, predict(last.scrollY, y)).verified()) return;
+  // only hints at how far. The join of the new frame is measured here instead of in the background
+  // (a millisecond or two), and the spare is kept only when the pixels prove the join the new
+  // frame cannot.
+  const stitch::PairMeasurement toNew =
+      stitch::measureImagePair(last.image, image, predictedRows(last.scrollY, y, image));
+  if (toNew.verified()) return toNew;
   const stitch::PairMeasurement toSpare =
-      stitch::measureImagePair(last.image, spare.image, predict(last.scrollY, spare.scrollY));
-  if (toSpare.kind != stitch::PairMeasurement::Kind::moved) return;
+      stitch::measureImagePair(last.image, spare.image, predictedRows(last.scrollY, spare.scrollY, image));
+  if (toSpare.kind != stitch::PairMeasurement::Kind::moved) return toNew;
   core::Log::system(core::format("[rollagram] frame #%d: the picture before it kept too (offset %d proven)",
                                  int(capturedFrames_.size()), toSpare.offset));
-  keepFrame(spare.image, spare.scrollY, spare.timestamp, spare.method, 0.0);
+  keepFrame(spare.image, spare.scrollY, spare.timestamp, spare.method, 0.0, &toSpare);
+  return std::nullopt;
 }
 
 void CaptureSession::keepFrame(const QImage& image, double y, double timestamp, stitch::TrackMethod method,
-                               double injectedDelta) {
+                               double injectedDelta, const stitch::PairMeasurement* joinToLast) {
   stitch::CapturedFrame frame;
   frame.image = image;
   frame.scrollY = y;
   frame.timestamp = timestamp;
   frame.method = method;
   frame.injectedDelta = injectedDelta;
-  if (!capturedFrames_.empty()) premeasure(capturedFrames_.back(), frame);
+  if (!capturedFrames_.empty()) {
+    if (joinToLast) {
+      recordJoin(timestamp, capturedFrames_.back().timestamp, *joinToLast);
+    } else {
+      premeasure(capturedFrames_.back(), frame);
+    }
+  }
   capturedFrames_.push_back(std::move(frame));
 }
 
@@ -194,17 +200,21 @@ double CaptureSession::pixelsPerPoint(const QImage& image) const {
   return captureRegion_.width() > 0 ? image.width() / captureRegion_.width() : 1.0;
 }
 
+int CaptureSession::predictedRows(double fromY, double toY, const QImage& image) const {
+  return static_cast<int>(std::lround(std::clamp((toY - fromY) * pixelsPerPoint(image), -1e9, 1e9)));
+}
+
+void CaptureSession::recordJoin(double timestamp, double previousTimestamp, const stitch::PairMeasurement& m) {
+  std::lock_guard lock(deltaCacheLock_);
+  deltaCache_[timestamp] = {double(m.offset), m.confidence, previousTimestamp, m.verified()};
+}
+
 void CaptureSession::premeasure(const stitch::CapturedFrame& previous, const stitch::CapturedFrame& next) {
-  double points = next.scrollY - previous.scrollY;
-  if (points == 0) points = next.injectedDelta;
-  const double predicted = std::clamp(points * pixelsPerPoint(next.image), -1e9, 1e9);
+  const int predicted = next.scrollY != previous.scrollY ? predictedRows(previous.scrollY, next.scrollY, next.image)
+                                                         : predictedRows(0, next.injectedDelta, next.image);
   scheduler_.runInBackground(core::Pool::utility, [self = weak(), previous, next, predicted] {
-    const stitch::PairMeasurement m =
-        stitch::measureImagePair(previous.image, next.image, static_cast<int>(std::lround(predicted)));
-    auto session = self.lock();
-    if (!session) return;
-    std::lock_guard lock(session->deltaCacheLock_);
-    session->deltaCache_[next.timestamp] = {double(m.offset), m.confidence, previous.timestamp, m.verified()};
+    const stitch::PairMeasurement m = stitch::measureImagePair(previous.image, next.image, predicted);
+    if (auto session = self.lock()) session->recordJoin(next.timestamp, previous.timestamp, m);
   });
 }
 

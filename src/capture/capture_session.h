@@ -84,7 +84,12 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   std::weak_ptr<CaptureSession> weak() { return weak_from_this(); }
   void velocityTick();
   void onStreamError(const platform::PlatformError& error);
-  void keepFrame(const QImage& image, double y, double timestamp, stitch::TrackMethod method, double injectedDelta);
+  // Keeps a frame; its join to the last kept one is taken as measured when given, else measured
+  // in the background for the stitcher's table.
+  void keepFrame(const QImage& image, double y, double timestamp, stitch::TrackMethod method, double injectedDelta,
+                 const stitch::PairMeasurement* joinToLast = nullptr);
+  void recordJoin(double timestamp, double previousTimestamp, const stitch::PairMeasurement& m);
+  int predictedRows(double fromY, double toY, const QImage& image) const;
   void premeasure(const stitch::CapturedFrame& previous, const stitch::CapturedFrame& next);
   double pixelsPerPoint(const QImage& image) const;
   static void stitchWork(std::weak_ptr<CaptureSession> session, std::vector<stitch::CapturedFrame> frames,
@@ -94,7 +99,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   // Auto-scroll (auto_scroll.cpp).
   QPointF regionCentre() const;
   double movementForFrame() const;
-  void keepSpareIfItBridges(const QImage& image, double y);
+  std::optional<stitch::PairMeasurement> keepSpareIfItBridges(const QImage& image, double y);
   void preStartTargeting();
   void startAutoScroll();
   void stopAutoScroll();

@@ -32,6 +32,15 @@ int lineCount(const QString& file) {
 
 constexpr int kColumns = 80;
 
+// Moves and resizes a window to the screen's top-left corner, waits for the size and lets the
+// application repaint; gives back where it ended up.
+QRect placeAtOrigin(XDriver& x, XWindowId id, const QSize& wanted) {
+  x.moveResize(id, QRect(QPoint(0, 0), wanted));
+  testing::waitUntil([&] { return x.windowGeometry(id).size() == wanted; }, 10000);
+  QThread::msleep(300);
+  return x.windowGeometry(id);
+}
+
 }  // namespace
 
 QString realAppsData(const char* name) { return QStringLiteral(ROLLAGRAM_REAL_APPS_DATA "/") + QLatin1String(name); }
@@ -234,12 +243,7 @@ namespace {
   std::optional<WindowInfo> window = x.waitForWindow({.pid = app.pid(), .minSize = {200, 200}}, 30000);
   if (!window) return failure("no window appeared; output:\n" + app.output());
   const XWindowId id = window->id;
-  const auto place = [&](const QSize& wanted) {
-    x.moveResize(id, QRect(QPoint(0, 0), wanted));
-    testing::waitUntil([&] { return x.windowGeometry(id).size() == wanted; }, 10000);
-    QThread::msleep(300);
-    return x.windowGeometry(id);
-  };
+  const auto place = [&](const QSize& wanted) { return placeAtOrigin(x, id, wanted); };
   place(size);
   if (prepare) prepare(*window);
 
@@ -288,12 +292,7 @@ constexpr int kPages = 2;
   const std::optional<WindowInfo> window = x.waitForWindow({.nameContains = "pages.pdf"}, 20000);
   if (!window) return failure("no mupdf window appeared: " + app.output());
   const XWindowId id = window->id;
-  const auto place = [&](const QSize& wanted) {
-    x.moveResize(id, QRect(QPoint(0, 0), wanted));
-    testing::waitUntil([&] { return x.windowGeometry(id).size() == wanted; }, 10000);
-    QThread::msleep(300);
-    return x.windowGeometry(id);
-  };
+  const auto place = [&](const QSize& wanted) { return placeAtOrigin(x, id, wanted); };
   // The truth: each page filling a window of its size, one below the other.
   const QRect tall = place(page);
   if (tall.size() != page) return failure("mupdf's window cannot be made as large as a page");
