@@ -50,7 +50,8 @@ std::optional<platform::PlatformError> CaptureSession::startCapture(const QRectF
   isCapturing_ = true;
   captureRegion_ = region;
   capturedFrames_.clear();
-  spareFrame_ = {};
+  picturesBetween_.clear();
+  limitReached_ = false;
   {
     std::lock_guard lock(deltaCacheLock_);
     deltaCache_.clear();
@@ -72,7 +73,7 @@ std::optional<platform::PlatformError> CaptureSession::startCapture(const QRectF
   });
 
   auto error = captureService_.startStream(
-      region, captureFPS,
+      region, autoScroll ? captureFPS : manualCaptureFPS,
       [self = weak()](const QImage& image, double time) {
         if (auto session = self.lock()) session->handleFrame(image, time);
       },
@@ -119,12 +120,9 @@ void CaptureSession::handleFrame(const QImage& image, double timestamp) {
     autoScrollFrame(image, timestamp);
     return;
   }
+  if (limitReached_) return;
   if (!pendingCapture_) {
-    if (!capturedFrames_.empty()) {
-      spareFrame_.image = image;
-      spareFrame_.scrollY = scrollTracker_.peekScrollY();
-      spareFrame_.timestamp = timestamp;
-    }
+    rememberPictureBetween(image, timestamp);
     return;
   }
   pendingCapture_ = false;
@@ -145,37 +143,89 @@ void CaptureSession::handleFrame(const QImage& image, double timestamp) {
   }
   const auto [y, method] = scrollTracker_.currentScrollY();
   if (!capturedFrames_.empty() && std::fabs(y - capturedFrames_.back().scrollY) <= captureDedupThreshold) return;
-  const std::optional<stitch::PairMeasurement> join = keepSpareIfItBridges(image, y);
+  const std::optional<stitch::PairMeasurement> join = keepPicturesThatBridge(image, y);
   keepFrame(image, y, timestamp, method, 0.0, join ? &*join : nullptr);
-  if (static_cast<int>(capturedFrames_.size()) > maxFrames) {
-    capturedFrames_.erase(capturedFrames_.begin(), capturedFrames_.end() - maxFrames);
-  }
   const stitch::CapturedFrame& kept = capturedFrames_.back();
   core::Log::system(core::format("[rollagram] frame #%d: scrollY=%.1f pts=%.3f total=%d",
                                  int(capturedFrames_.size()) - 1, kept.scrollY, kept.timestamp,
                                  int(capturedFrames_.size())));
+  // At the limit the capture ends as a stop does, as auto-scroll does: dropping the oldest frames
+  // instead would cut the top off the result without a word.
+  if (static_cast<int>(capturedFrames_.size()) >= maxFrames && !limitReached_) {
+    limitReached_ = true;
+    core::Log::system(core::format("[rollagram] frame limit (%d) reached: stopping", maxFrames));
+    status(QStringLiteral("Frame limit reached (%1 frames): the capture ends here").arg(maxFrames));
+    scheduler_.post([self = weak()] {
+      if (auto session = self.lock()) session->stop();
+    });
+  }
 }
 
-std::optional<stitch::PairMeasurement> CaptureSession::keepSpareIfItBridges(const QImage& image, double y) {
-  stitch::CapturedFrame spare = std::move(spareFrame_);
-  spareFrame_ = {};
-  if (capturedFrames_.empty() || spare.image.isNull() || spare.image == image) return std::nullopt;
-  const stitch::CapturedFrame& last = capturedFrames_.back();
-  if (spare.timestamp <= last.timestamp || spare.image == last.image) return std::nullopt;
-  // A flick can carry the content past the whole region between two requested pictures; tracking
-  // only hints at how far. The join of the new frame is measured here instead of in the background
-  // (a millisecond or two), and the spare is kept only when the pixels prove the join the new
-  // frame cannot.
-  const stitch::PairMeasurement toNew =
-      stitch::measureImagePair(last.image, image, predictedRows(last.scrollY, y, image));
-  if (toNew.verified()) return toNew;
-  const stitch::PairMeasurement toSpare =
-      stitch::measureImagePair(last.image, spare.image, predictedRows(last.scrollY, spare.scrollY, image));
-  if (toSpare.kind != stitch::PairMeasurement::Kind::moved) return toNew;
-  core::Log::system(core::format("[rollagram] frame #%d: the picture before it kept too (offset %d proven)",
-                                 int(capturedFrames_.size()), toSpare.offset));
-  keepFrame(spare.image, spare.scrollY, spare.timestamp, spare.method, 0.0, &toSpare);
-  return std::nullopt;
+void CaptureSession::rememberPictureBetween(const QImage& image, double timestamp) {
+  if (capturedFrames_.empty()) return;
+  stitch::CapturedFrame picture;
+  picture.image = image;
+  picture.scrollY = scrollTracker_.peekScrollY();
+  picture.timestamp = timestamp;
+  picturesBetween_.push_back(std::move(picture));
+  if (static_cast<int>(picturesBetween_.size()) <= maxPicturesBetween) return;
+  // Thin the older half instead of dropping the oldest: what bridges a jump is usually a picture
+  // close to either end, and every other one of the older pictures still spans the same way.
+  std::vector<stitch::CapturedFrame> thinned;
+  const std::size_t half = picturesBetween_.size() / 2;
+  for (std::size_t i = 0; i < picturesBetween_.size(); ++i) {
+    if (i < half && i % 2 == 1) continue;
+    thinned.push_back(std::move(picturesBetween_[i]));
+  }
+  picturesBetween_ = std::move(thinned);
+}
+
+std::optional<stitch::PairMeasurement> CaptureSession::keepPicturesThatBridge(const QImage& image, double y) {
+  std::vector<stitch::CapturedFrame> between = std::move(picturesBetween_);
+  picturesBetween_.clear();
+  if (capturedFrames_.empty()) return std::nullopt;
+  const double lastTimestamp = capturedFrames_.back().timestamp;
+  std::erase_if(between, [&](const stitch::CapturedFrame& p) {
+    return p.image.isNull() || p.timestamp <= lastTimestamp || p.image == image;
+  });
+  if (between.empty()) return std::nullopt;
+  // A flick (or a viewer's page turn) can carry the content past the whole region between two
+  // requested pictures; tracking only hints at how far. The join of the new frame is measured
+  // here instead of in the background (a millisecond or two), and pictures in between are kept
+  // only where the new frame's join cannot be proven: the newest one the last kept frame proves,
+  // else (a jump nothing proves) the first one after it, so that the rows it shows are not lost.
+  std::size_t from = 0;
+  while (true) {
+    const stitch::CapturedFrame& anchor = capturedFrames_.back();
+    const stitch::PairMeasurement toNew =
+        stitch::measureImagePair(anchor.image, image, predictedRows(anchor.scrollY, y, image));
+    if (toNew.verified() || from >= between.size()) return toNew;
+    // Newest first: the first proven join is the farthest step the pixels allow.
+    std::vector<stitch::PairMeasurement> joins(between.size());
+    std::optional<std::size_t> keep;
+    for (std::size_t i = between.size(); i-- > from;) {
+      joins[i] = stitch::measureImagePair(anchor.image, between[i].image,
+                                          predictedRows(anchor.scrollY, between[i].scrollY, image));
+      if (joins[i].kind == stitch::PairMeasurement::Kind::moved) {
+        keep = i;
+        break;
+      }
+    }
+    if (!keep) {
+      for (std::size_t i = from; i < between.size() && !keep; ++i) {
+        if (joins[i].kind != stitch::PairMeasurement::Kind::still) keep = i;
+      }
+    }
+    if (!keep) return toNew;  // every picture in between shows what the last kept frame shows
+    const stitch::CapturedFrame& picture = between[*keep];
+    const stitch::PairMeasurement& join = joins[*keep];
+    core::Log::system(core::format("[rollagram] frame #%d: a picture from in between kept too (%s)",
+                                   int(capturedFrames_.size()),
+                                   join.verified() ? ("offset " + std::to_string(join.offset) + " proven").c_str()
+                                                   : "its join cannot be proven either"));
+    keepFrame(picture.image, picture.scrollY, picture.timestamp, picture.method, 0.0, &join);
+    from = *keep + 1;
+  }
 }
 
 void CaptureSession::keepFrame(const QImage& image, double y, double timestamp, stitch::TrackMethod method,
@@ -229,14 +279,20 @@ void CaptureSession::stop() {
   // pixels show it did not move.
   if (!capturedFrames_.empty() && !latestFrame_.isNull() && latestFrame_ != capturedFrames_.back().image) {
     const auto [y, method] = scrollTracker_.currentScrollY();
-    stitch::CapturedFrame final;
-    final.image = latestFrame_;
-    final.scrollY = y;
-    final.timestamp = scheduler_.now();
-    final.method = method;
-    final.injectedDelta = 0;
-    capturedFrames_.push_back(std::move(final));
+    // A flick just before the stop may have left pictures in between that the final view needs.
+    if (const std::optional<stitch::PairMeasurement> join = keepPicturesThatBridge(latestFrame_, y)) {
+      keepFrame(latestFrame_, y, scheduler_.now(), method, 0.0, &*join);
+    } else {
+      stitch::CapturedFrame final;
+      final.image = latestFrame_;
+      final.scrollY = y;
+      final.timestamp = scheduler_.now();
+      final.method = method;
+      final.injectedDelta = 0;
+      capturedFrames_.push_back(std::move(final));
+    }
   }
+  picturesBetween_.clear();
   scrollTracker_.stopTracking();
   captureService_.stopStream();
 

@@ -40,6 +40,11 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   static constexpr double captureDedupThreshold = 2.0;
   static constexpr int maxFrames = 200;
   static constexpr int captureFPS = 5;
+  // Manual mode watches more closely: a flick can show a view (a page's last rows before a viewer
+  // turns the page) for less than a fifth of a second, and only a picture of it can join it.
+  static constexpr int manualCaptureFPS = 15;
+  // Manual mode remembers at most this many pictures between two kept frames.
+  static constexpr int maxPicturesBetween = 16;
   static constexpr double autoScrollPixelsPerBurst = 300.0;
   static constexpr double autoScrollTimeLimitSeconds = 120.0;
 
@@ -99,7 +104,8 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   // Auto-scroll (auto_scroll.cpp).
   QPointF regionCentre() const;
   double movementForFrame() const;
-  std::optional<stitch::PairMeasurement> keepSpareIfItBridges(const QImage& image, double y);
+  void rememberPictureBetween(const QImage& image, double timestamp);
+  std::optional<stitch::PairMeasurement> keepPicturesThatBridge(const QImage& image, double y);
   void preStartTargeting();
   void startAutoScroll();
   void stopAutoScroll();
@@ -121,12 +127,13 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   bool isCapturing_ = false;
   std::vector<stitch::CapturedFrame> capturedFrames_;
   QImage latestFrame_;
-  // Manual mode: the newest picture since the last kept frame that was not kept itself, with the
-  // tracked position it came at. When a kept frame moved too far to prove its join, this one,
-  // taken in between, may prove both.
-  stitch::CapturedFrame spareFrame_;
+  // Manual mode: the pictures since the last kept frame that were not kept themselves (oldest
+  // first), with the tracked positions they came at. When the next kept frame cannot be joined to
+  // the last one, the pictures in between are what can bridge the two.
+  std::vector<stitch::CapturedFrame> picturesBetween_;
   core::TimerHandle velocityTimer_;
   bool pendingCapture_ = false;
+  bool limitReached_ = false;  // manual mode: maxFrames kept, the stop is on its way
 
   bool autoScrollActive_ = false;
   double autoScrollStartTime_ = 0;

@@ -250,10 +250,10 @@ TEST_F(SessionTest, AutoScrollEndsAfterTwoMinutesWithoutKeepingThatFrame) {
 
 // Manual mode, driven frame by frame: the tracker follows the user's wheel.
 struct ManualTest : SessionTest {
-  QImage frame(int shade) {
-    QImage image(kWindow.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(shade, 255 - shade, (shade * 7) % 256));
-    return image;
+  // Views of one document a few rows apart (n × 4 rows down), so that any two of them join.
+  QImage frame(int n) {
+    static const QImage doc = testing::numberedRows(kWindow.width(), kWindow.height() + 4 * 400);
+    return doc.copy(0, 4 * n, kWindow.width(), kWindow.height());
   }
   // The user's scrolling as the tracker sees it (the frames are made up by the test).
   void scrollBy(double points) {
@@ -319,8 +319,9 @@ TEST_F(ManualTest, AShortRegionAsksForFramesSooner) {
 }
 
 // A flick carries the content past the whole region between the last kept frame and the next one
-// asked for: the picture that came in between is kept as well when the pixels prove its join,
-// and only then.
+// asked for: the picture that came in between is kept as well when the pixels prove its join, or
+// when nothing proves anything (its rows would be lost otherwise), and not when the next frame
+// joins by itself.
 TEST_F(ManualTest, APictureInBetweenIsKeptWhenTheNextFrameCannotBeJoined) {
   const QImage doc = testing::numberedRows(kWindow.width(), 3000);
   const auto at = [&](int row) { return doc.copy(0, row, kWindow.width(), kWindow.height()); };
@@ -331,7 +332,7 @@ TEST_F(ManualTest, APictureInBetweenIsKeptWhenTheNextFrameCannotBeJoined) {
   };
   const std::vector<Case> cases = {{"next frame shares no row", 350, 700, 3},
                                    {"next frame joins itself", 350, 450, 2},
-                                   {"the spare shares no row either", 650, 1300, 2}};
+                                   {"nothing joins: the picture is kept all the same", 650, 1300, 3}};
   start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,6 +354,34 @@ TEST_F(ManualTest, APictureInBetweenIsKeptWhenTheNextFrameCannotBeJoined) {
     session->stop();
     world.scheduler.runPending();
   }
+}
+
+// A viewer that turns pages: the pictures in between show the end of one page and then the next
+// page's top, which shares no row with anything before it. Every row shown is kept: the newest
+// picture each kept frame proves, then the first one after the turn, then the asked-for frame.
+TEST_F(ManualTest, PicturesAcrossAPageTurnAreKeptInOrder) {
+  const QImage doc = testing::numberedRows(kWindow.width(), 3000);
+  const auto at = [&](int row) { return doc.copy(0, row, kWindow.width(), kWindow.height()); };
+  start();
+  deliver(at(0));
+  ASSERT_EQ(session->capturedFrames().size(), 1u);
+  for (int row : {300, 600, 2000, 2020, 2040}) deliver(at(row));  // not asked for: only remembered
+  ASSERT_EQ(session->capturedFrames().size(), 1u);
+  scrollBy(300);
+  world.scheduler.advance(0.3);
+  deliver(at(2300));
+  const std::vector<int> expected = {0, 300, 600, 2000, 2300};
+  ASSERT_EQ(session->capturedFrames().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(session->capturedFrames()[i].image, at(expected[i]))
+        << "frame " << i << " should show row " << expected[i];
+  }
+  session->stop();
+  runUntilStitched();
+  ASSERT_TRUE(session->lastResult().has_value());
+  const stitch::StitchResult& result = *session->lastResult();
+  EXPECT_EQ(result.unverifiedJoins.size(), 1u);
+  EXPECT_EQ(result.image.height(), 1200 + 8 + 900) << "rows 0-1199, the separator, rows 2000-2899";
 }
 
 // Wheel clicks jump: the frame showing a click arrives while the speed still reads high, and
@@ -449,15 +478,23 @@ TEST_F(ManualTest, OneFrameIsTheResultAndNoFramesKeepTheOldResult) {
   EXPECT_TRUE(log.contains("[rollagram] stop: 0 frames, scrollY: -1.0 → -1.0"));
 }
 
-TEST_F(ManualTest, KeepsAtMostTwoHundredFramesDroppingTheOldest) {
+// At the frame limit the capture ends with every frame it holds (the first one too) and says
+// why, instead of dropping the oldest frames and cutting the top off the result.
+TEST_F(ManualTest, TheFrameLimitEndsTheCaptureWithEveryFrameKept) {
+  std::vector<QString> statuses;
+  session->onStatusText = [&](const QString& text) { statuses.push_back(text); };
   start();
-  for (int i = 0; i < 201; ++i) {
+  deliver(frame(0));
+  for (int i = 1; i < 260 && session->isCapturing(); ++i) {
     scrollBy(300);
     world.scheduler.advance(0.2);
     deliver(frame(i % 250));
   }
-  ASSERT_EQ(session->capturedFrames().size(), 200u);
-  EXPECT_DOUBLE_EQ(session->capturedFrames().front().scrollY, 600);  // the first (at 300) is gone
+  world.scheduler.runPending();
+  EXPECT_FALSE(session->isCapturing());
+  EXPECT_TRUE(log.contains("[rollagram] stop: 200 frames, scrollY: 0.0 → 59700.0"));
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_TRUE(statuses.back().startsWith("Frame limit reached (200 frames)")) << statuses.back().toStdString();
 }
 
 TEST_F(ManualTest, SecondStartWhileCapturingChangesNothing) {

@@ -205,11 +205,12 @@ TEST_P(RealAppCaptureUnderWindowManagers, MupdfPages) {
 }
 
 TEST_F(RealAppCapture, MupdfPagesByHand) {
-  // mupdf's wheel turns the page at a page's end. The picture before the turn is kept when it
-  // comes (and then the capture is row-exact), but a flick that crosses the turn shows the page's
-  // last rows for less than the stream's picture interval (0.2 s), and then no frame holds them:
-  // the join is reported as unproven. Which happens depends on timing, so the test cannot hold.
-  GTEST_SKIP() << "a flick across mupdf's page turn shows the page's last rows for less than a picture's time";
+  REQUIRE_PROGRAM("/usr/lib/mupdf/mupdf-x11");
+  start({800, 1400});
+  RealApp app;
+  Target target;
+  ASSERT_TRUE(mupdfTarget(scene_, app, target));
+  captureAndCompare(scene_, target, CaptureMode::manual);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, RealAppCaptureUnderWindowManagers,

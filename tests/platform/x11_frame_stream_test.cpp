@@ -131,6 +131,34 @@ TEST_F(X11FrameStreamTest, ContinuousChangeIsDeliveredAtMostAtTheFrameRate) {
   }
 }
 
+// Applications redraw in several requests (a background, then the content): a picture taken at
+// the first damage report shows a state that was never meant to be seen, and when it is kept in a
+// scrolling capture its rows are joined at the wrong place.
+TEST_F(X11FrameStreamTest, AHalfDoneRedrawIsNotDelivered) {
+  const unsigned long window = client_->createWindow({.bounds = bounds_, .className = "RollTestStream"});
+  QImage background(bounds_.size(), QImage::Format_ARGB32_Premultiplied);
+  background.fill(0xff202020u);
+  client_->paint(window, patternImage(bounds_.size(), 40));
+  Received received;
+  std::unique_ptr<FrameStream> stream = platform_->createFrameStream();
+  ASSERT_EQ(stream->start(bounds_, 30, received.onFrame(), received.onError()), std::nullopt);
+  ASSERT_TRUE(eventually([&] { return received.frameCount() >= 1; }));
+  std::vector<QImage> finished;
+  for (int i = 0; i < 12; ++i) {
+    client_->paint(window, background);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    finished.push_back(patternImage(bounds_.size(), 41 + i));
+    client_->paint(window, finished.back());
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  }
+  ASSERT_TRUE(eventually([&] { return received.frame(received.frameCount() - 1) == finished.back(); }));
+  stream->stop();
+  int halfDone = 0;
+  for (size_t i = 0; i < received.frameCount(); ++i) halfDone += received.frame(i) == background;
+  EXPECT_EQ(halfDone, 0) << "of " << received.frameCount() << " frames";
+  EXPECT_GE(received.frameCount(), finished.size() / 2) << "every redraw is a picture of its own";
+}
+
 TEST_F(X11FrameStreamTest, SharedMemoryIsPrivateAndGoneWithTheStream) {
   ASSERT_TRUE(ourShmSegmentModes().empty());
   Received received;

@@ -6,6 +6,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -47,6 +48,13 @@ bool waitForEvents(Display* display, int stopFd) {
   }
   return fds[1].revents == 0;  // readable or broken: XPending finds out which
 }
+
+// A redraw is often several requests (a background, then the content in bands or tiles), and a
+// grab at the first damage report can catch it half done: a picture that never was on the screen.
+// The grab waits until the region has been quiet this long, but never longer than the cap, so
+// continuous change is still delivered.
+constexpr double kQuietBeforeGrabSeconds = 0.015;
+constexpr double kMaxSettleSeconds = 0.08;
 
 }  // namespace
 
@@ -216,6 +224,25 @@ void X11FrameStream::stop() {
   onError_ = nullptr;
 }
 
+bool X11FrameStream::settle(Capture& capture, int stopFd) {
+  Display* display = capture.connection->display();
+  const double start = core::mediaClockNow();
+  double quietSince = start;
+  for (;;) {
+    const double now = core::mediaClockNow();
+    const double deadline = std::min(quietSince + kQuietBeforeGrabSeconds, start + kMaxSettleSeconds);
+    if (now >= deadline) return true;
+    if (XPending(display) == 0) {
+      pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {stopFd, POLLIN, 0}};
+      const int ready = poll(fds, 2, static_cast<int>(std::ceil((deadline - now) * 1000)));
+      if (ready > 0 && fds[1].revents != 0) return false;
+      if (ready <= 0) continue;
+    }
+    if (capture.regionChanged()) quietSince = core::mediaClockNow();
+    if (capture.connection->isLost()) return true;
+  }
+}
+
 void X11FrameStream::run(std::unique_ptr<Capture> capture, double intervalSeconds) {
   Connection& connection = *capture->connection;
   Display* display = connection.display();
@@ -227,6 +254,8 @@ void X11FrameStream::run(std::unique_ptr<Capture> capture, double intervalSecond
     const bool changed = capture->regionChanged() || first;
     if (connection.isLost()) break;
     if (!changed) continue;  // damage elsewhere on the screen
+    if (!first && !settle(*capture, stopFd)) break;
+    if (connection.isLost()) break;
 
     const double time = core::mediaClockNow();
     QImage frame = capture->grab();

@@ -27,6 +27,8 @@ class X11FrameStream final : public FrameStream {
  private:
   struct Capture;  // the connection, shared segment and damage of one run
   void run(std::unique_ptr<Capture> capture, double intervalSeconds);
+  // Waits until the region has been quiet for a moment after a change; false when stopped.
+  static bool settle(Capture& capture, int stopFd);
 
   std::string displayName_;
   FrameCallback onFrame_;
