@@ -160,6 +160,9 @@ int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& er
 
   CaptureOptions options;
   if (const std::optional<BadArgument> bad = parseOptions(args, options)) return fail(exitBadArguments, bad->message);
+  if (const QString problem = outputProblem(options.output); !problem.isEmpty()) {
+    return fail(exitFailure, QStringLiteral("cannot write '%1': %2").arg(options.output, problem));
+  }
   quietQtMessages();
   const std::unique_ptr<QGuiApplication> app = core::guiApplicationIfMissing();
   const StopSignals stopSignals;

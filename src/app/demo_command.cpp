@@ -75,6 +75,9 @@ int runDemoCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
         exitBadArguments,
         QStringLiteral("cannot write '%1': use a .png, .jpg or .pdf file, or - for PNG on standard output").arg(path));
   }
+  if (const QString problem = outputProblem(path); !problem.isEmpty()) {
+    return fail(exitFailure, QStringLiteral("cannot write '%1': %2").arg(path, problem));
+  }
   if (QCoreApplication::instance() != nullptr) return fail(exitFailure, QStringLiteral("needs a process of its own"));
 
   quietQtMessages();

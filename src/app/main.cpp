@@ -2,8 +2,10 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/image_output.h"
 
 int main(int argc, char** argv) {
+  rollagram::app::guardStandardStreams();
   QTextStream out(stdout);
   QTextStream err(stderr);
   const int status = rollagram::app::runCommandLine(argc, argv, out, err);

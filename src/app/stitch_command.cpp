@@ -125,6 +125,9 @@ int runStitchCommand(const QStringList& args, QTextStream& out, QTextStream& err
 
   StitchOptions options;
   if (const std::optional<BadArgument> bad = parseOptions(args, options)) return fail(exitBadArguments, bad->message);
+  if (const QString problem = outputProblem(options.output); !problem.isEmpty()) {
+    return fail(exitFailure, QStringLiteral("cannot write '%1': %2").arg(options.output, problem));
+  }
   const std::unique_ptr<QGuiApplication> app = core::guiApplicationIfMissing();
 
   std::vector<QImage> images;

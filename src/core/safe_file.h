@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFile>
+#include <QIODevice>
+#include <QString>
+#include <memory>
+
+namespace rollagram::core {
+
+// Why `path` cannot be written safely, or empty when it can: a link another user owns is not
+// followed (in a shared folder it could point at the victim's files), something that is not a
+// regular file is not replaced, and the folder must exist and take new files.
+QString outputPathProblem(const QString& path);
+
+// Writes a file as a whole or not at all: into a new private file beside the target (created
+// with O_EXCL, so nothing planted is followed), renamed over the target only when every byte was
+// written. A link of the user's own is followed, as people expect of their links. Every short
+// write is completed or reported (Qt's file device reports a write that ran out of space part
+// way as a success), with the system's reason.
+class SafeFileWriter {
+ public:
+  SafeFileWriter();
+  ~SafeFileWriter();  // cancels an uncommitted write
+  SafeFileWriter(const SafeFileWriter&) = delete;
+  SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+  bool open(const QString& path, QString& error);
+  QIODevice& device();
+  bool commit(QString& error);
+  void cancel();
+
+ private:
+  class CompleteWrites;
+  QString target_;
+  QString temporary_;
+  QFile file_;
+  int fd_ = -1;
+  std::unique_ptr<CompleteWrites> writes_;
+};
+
+// The system's reason for the last failed write ("No space left on device") when errno holds
+// one, else `fallback`.
+QString writeErrorText(int error, const QString& fallback);
+
+}  // namespace rollagram::core
