@@ -45,6 +45,10 @@ std::optional<QRect> parseRegion(const QString& text) {
     if (!ok) return std::nullopt;
   }
   if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
+  // No screen is that large: refused before any edge (x + width) could overflow.
+  for (int value : values) {
+    if (std::abs(static_cast<long long>(value)) > capture::ScreenGeometry::kMaxCoordinate) return std::nullopt;
+  }
   return QRect(values[0], values[1], values[2], values[3]);
 }
 
@@ -82,8 +86,10 @@ std::optional<BadArgument> parseOptions(const QStringList& args, CaptureOptions&
   if (parser.isSet(region)) {
     options.region = parseRegion(parser.value(region));
     if (!options.region) {
-      return BadArgument{QStringLiteral("--region '%1' is not X,Y,W,H in whole pixels with a positive size")
-                             .arg(parser.value(region))};
+      return BadArgument{
+          QStringLiteral("--region '%1' is not X,Y,W,H in whole pixels with a positive size (at most %2)")
+              .arg(parser.value(region))
+              .arg(capture::ScreenGeometry::kMaxCoordinate)};
     }
   }
   if (parser.isSet(window)) {
@@ -190,6 +196,20 @@ int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& er
         break;
       }
       if (!found) return fail(exitFailure, QStringLiteral("no window 0x%1 on the screen").arg(*options.window, 0, 16));
+    }
+    const QRect screen(QPoint(0, 0), platform->windowSystem().screenSize());
+    if (!screen.isEmpty()) {
+      const QRect onScreen = pixels & screen;
+      if (onScreen.isEmpty()) {
+        return fail(exitFailure, QStringLiteral("the region %1,%2 %3x%4 is off the screen (%5x%6)")
+                                     .arg(pixels.x())
+                                     .arg(pixels.y())
+                                     .arg(pixels.width())
+                                     .arg(pixels.height())
+                                     .arg(screen.width())
+                                     .arg(screen.height()));
+      }
+      pixels = onScreen;
     }
     outcome = runScrollingCapture(*platform, scheduler, pixels,
                                   {options.autoScroll, options.fromTop, options.maxSeconds}, err);

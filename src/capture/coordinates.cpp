@@ -1,5 +1,6 @@
 #include "capture/coordinates.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -27,9 +28,15 @@ QRectF ScreenGeometry::toTopLeftPoints(const QRectF& region) const {
 }
 
 QRect ScreenGeometry::toPixels(const QRectF& region) const {
+  // Regions come from stored settings, links and the command line: whatever they say, the
+  // pixels stay far inside int, so that no edge (x + width) can overflow.
+  auto bounded = [](double value) {
+    return std::isfinite(value) ? std::clamp(value, -double(kMaxCoordinate), double(kMaxCoordinate)) : 0.0;
+  };
   const QRectF topLeft = toTopLeftPoints(region);
-  return QRect(static_cast<int>(std::lround(topLeft.x() * scale)), static_cast<int>(std::lround(topLeft.y() * scale)),
-               static_cast<int>(region.width() * scale), static_cast<int>(region.height() * scale));
+  return QRect(static_cast<int>(std::lround(bounded(topLeft.x() * scale))),
+               static_cast<int>(std::lround(bounded(topLeft.y() * scale))),
+               static_cast<int>(bounded(region.width() * scale)), static_cast<int>(bounded(region.height() * scale)));
 }
 
 QPoint ScreenGeometry::pointToPixels(const QPointF& point) const {

@@ -18,6 +18,9 @@ namespace rollagram::capture {
 // pixels of the whole X screen. These conversions flip against the whole screen's height, so a
 // region is exact on every monitor, not only the first.
 struct ScreenGeometry {
+  // No screen reaches this far (X11 coordinates are 16-bit); twice it still fits in an int.
+  static constexpr int kMaxCoordinate = 1 << 24;
+
   QSize screenPixels;  // all monitors together
   double scale = 1.0;  // pixels per point
 

@@ -222,6 +222,11 @@ TEST_F(CaptureCli, OneShotRegionMatchesTheScreenAndBadArgumentsSayWhyInOneLine) 
       {{"--region", "0,0,10,10", "--scrolling", "--max-seconds", "-1", "-o", out}, 2, "-1"},
       {{"--window", "0x7fffff0", "-o", out}, 1, "0x7fffff0"},
       {{"--window", "0x7fffff0", "--scrolling", "-o", out}, 1, "0x7fffff0"},
+      // Coordinates no screen has, which once overflowed in the grab; regions with nothing on it.
+      {{"--region=-2147483648,0,100,100", "-o", out}, 2, "--region"},
+      {{"--region", "2147483600,0,100,100", "-o", out}, 2, "--region"},
+      {{"--region", "5000,5000,100,100", "-o", out}, 1, "off the screen (1280x1024)"},
+      {{"--region", "5000,5000,100,100", "--scrolling", "-o", out}, 1, "off the screen (1280x1024)"},
   };
   for (const Case& c : cases) {
     QProcess process;
@@ -231,6 +236,22 @@ TEST_F(CaptureCli, OneShotRegionMatchesTheScreenAndBadArgumentsSayWhyInOneLine) 
     EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QLatin1String(c.mentions))) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
+  }
+
+  // A region reaching past the screen is clipped to it: only what is on the screen, in memory
+  // bounded by the screen (a 50000-pixel square once grew to 19.5 GB).
+  struct Clipped {
+    const char* region;
+    QRect expected;
+  };
+  const Clipped clipped[] = {{"0,0,50000,50000", QRect(0, 0, 1280, 1024)}, {"-50,-40,200,100", QRect(0, 0, 150, 60)}};
+  for (const Clipped& c : clipped) {
+    SCOPED_TRACE(c.region);
+    QProcess process;
+    startCapture(process, {"--region", c.region, "-o", out}, /*diagnostics=*/false);
+    const ProgramRun run = finish(process);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(QImage(out).size(), c.expected.size());
   }
 }
 
