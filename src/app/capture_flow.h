@@ -33,6 +33,8 @@ class GIFRecorder;
 
 namespace rollagram::app {
 
+class FlowRunner;
+
 // A rectangle as the log lines write it: "{{x, y}, {width, height}}".
 QString rectDescription(const QRectF& rect);
 

@@ -64,6 +64,10 @@ void FlowRunner::startFlow(const CaptureRequest& request) {
   if (startCheck && !startCheck()) return;
   if (phase_ != CapturePhase::idle) return;  // the check's dialog may have let another request in
   flow_ = makeFlow(request, context_, *this);
+  if (!flow_) {
+    core::Log::system(QStringLiteral("[rollagram] no flow for capture kind %1").arg(int(request.kind)));
+    return;
+  }
   CaptureFlow& flow = *flow_;
   flow.start();
   // A flow that did not leave idle (no screen, a repeat's one grab) is not the current one.

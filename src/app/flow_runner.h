@@ -8,6 +8,7 @@
 #include "app/capture_flow.h"
 #include "app/capture_phase.h"
 #include "app/capture_request.h"
+#include "app/flow_registry.h"
 
 namespace rollagram::hotkeys {
 class GlobalHotkeyManager;

@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <algorithm>
+#include <set>
+#include <string>
 
 #include "app/coordinator_fixture.h"
 #include "editor/quick_access_panel.h"
@@ -30,6 +33,23 @@ using FlowTest = CoordinatorTest;
 void pressEscape(QWidget* widget) {
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(widget, &escape);
+}
+
+// Every registered kind, with one flow each and a name of its own; nothing registered outside
+// the enum.
+TEST(FlowRegistry, EveryCaptureKindHasExactlyOneFlowAndAName) {
+  const std::vector<RegisteredFlow> flows = registeredFlows();
+  std::set<std::string> names;
+  for (int i = 0; i < kCaptureKindCount; ++i) {
+    const auto kind = CaptureKind(i);
+    EXPECT_EQ(std::count_if(flows.begin(), flows.end(), [&](const auto& flow) { return flow.kind == kind; }), 1)
+        << "kind " << i;
+    const char* name = captureKindName(kind);
+    ASSERT_NE(name, nullptr) << "kind " << i;
+    EXPECT_STRNE(name, "") << "kind " << i;
+    EXPECT_TRUE(names.insert(name).second) << "two kinds named " << name;
+  }
+  EXPECT_EQ(flows.size(), std::size_t(kCaptureKindCount));
 }
 
 // Every request in every phase: which phase and flow follow. Only the scrolling hotkey acts on a

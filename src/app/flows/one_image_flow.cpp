@@ -1,5 +1,6 @@
-#include "app/one_image_flow.h"
+#include "app/flows/one_image_flow.h"
 
+#include "app/flow_registry.h"
 #include "app/flow_runner.h"
 #include "capture/single_shot_capture.h"
 #include "core/log.h"
@@ -10,6 +11,14 @@
 #include "overlays/selection_view.h"
 
 namespace rollagram::app {
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = registerFlow(CaptureKind::region, "region", flowFactory<OneImageFlow>) &&
+                                          registerFlow(CaptureKind::ocr, "ocr", flowFactory<OneImageFlow>) &&
+                                          registerFlow(CaptureKind::repeat, "repeat", flowFactory<OneImageFlow>);
+
+}  // namespace
 
 OneImageFlow::OneImageFlow(FlowContext& context, FlowRunner& runner, CaptureRequest request)
     : SelectingFlow(context, runner, request) {}

@@ -1,5 +1,6 @@
-#include "app/window_flow.h"
+#include "app/flows/window_flow.h"
 
+#include "app/flow_registry.h"
 #include "app/flow_runner.h"
 #include "capture/single_shot_capture.h"
 #include "core/log.h"
@@ -7,6 +8,12 @@
 #include "overlays/window_picker_view.h"
 
 namespace rollagram::app {
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = registerFlow(CaptureKind::window, "window", flowFactory<WindowFlow>);
+
+}  // namespace
 
 WindowFlow::WindowFlow(FlowContext& context, FlowRunner& runner, CaptureRequest request)
     : CaptureFlow(context, runner, request) {}

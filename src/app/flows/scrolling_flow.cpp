@@ -1,5 +1,6 @@
-#include "app/scrolling_flow.h"
+#include "app/flows/scrolling_flow.h"
 
+#include "app/flow_registry.h"
 #include "app/flow_runner.h"
 #include "capture/capture_session.h"
 #include "capture/coordinates.h"
@@ -16,6 +17,8 @@
 namespace rollagram::app {
 
 namespace {
+
+[[maybe_unused]] const bool kRegistered = registerFlow(CaptureKind::scrolling, "scrolling", flowFactory<ScrollingFlow>);
 
 constexpr double kEscapeStopDelaySeconds = 0.3;
 constexpr double kUnstitchedResultDelaySeconds = 0.5;

@@ -1,4 +1,4 @@
-#include "app/gif_flow.h"
+#include "app/flows/gif_flow.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QSaveFile>
 
+#include "app/flow_registry.h"
 #include "app/flow_runner.h"
 #include "gif/gif_mime_data.h"
 #include "gif/gif_recorder.h"
@@ -19,6 +20,8 @@
 namespace rollagram::app {
 
 namespace {
+
+[[maybe_unused]] const bool kRegistered = registerFlow(CaptureKind::gif, "gif", flowFactory<GifFlow>);
 
 constexpr double kTimerIntervalSeconds = 0.5;
 
