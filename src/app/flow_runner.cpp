@@ -122,9 +122,13 @@ void FlowRunner::updateEscape() {
 void FlowRunner::transition(CaptureFlow& flow, CapturePhase phase) {
   // A finishing flow has no say over the phase any more.
   if (flow_.get() != &flow) return;
+  const CapturePhase previous = phase_;
+  const bool changed = phase != previous;
+  if (changed) flow.onExit(previous, phase);
   phase_ = phase;
   if (phase == CapturePhase::idle) finishing_.push_back(std::move(flow_));
   updateEscape();
+  if (changed) flow.onEnter(phase);
   if (onPhaseChanged) onPhaseChanged(phase);
 }
 

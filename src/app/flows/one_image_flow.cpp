@@ -46,10 +46,19 @@ void OneImageFlow::start() {
   grab(*region);
 }
 
-void OneImageFlow::selected(QRectF rect) {
-  runner_.transition(*this, CapturePhase::idle);
-  // The overlay leaves the screen before the grab, so it is never in the picture.
+void OneImageFlow::onExit(CapturePhase phase, CapturePhase next) {
+  if (phase != CapturePhase::selecting || !grabbing_) {
+    SelectingFlow::onExit(phase, next);
+    return;
+  }
+  // The overlay leaves the screen before the grab, so it is never in the picture; it closes
+  // when the grab is done.
   if (overlay_) overlay_->orderOut();
+}
+
+void OneImageFlow::selected(QRectF rect) {
+  grabbing_ = true;
+  runner_.transition(*this, CapturePhase::idle);
   postAfter(kOverlayGoneSeconds, [this, rect] { grab(rect); });
 }
 

@@ -45,12 +45,24 @@ void ScrollingFlow::detachFromSession() {
   session.onOverlayMousePassthrough = nullptr;
 }
 
-void ScrollingFlow::selected(QRectF rect) {
-  runner_.transition(*this, CapturePhase::capturing);
-  if (overlay_) overlay_->showFrame(rect);
+void ScrollingFlow::onEnter(CapturePhase phase) {
+  SelectingFlow::onEnter(phase);
+  if (phase != CapturePhase::capturing) return;
+  if (overlay_) overlay_->showFrame(region_);
   const QString stopKeys = hotkeys::bindingText(hotkeys::GlobalHotkeyManager::config(hotkeys::HotkeySlot::scrolling));
-  preview_ = std::make_unique<overlays::PreviewWindow>(context_.platform.windowSystem(), rect, stopKeys);
+  preview_ = std::make_unique<overlays::PreviewWindow>(context_.platform.windowSystem(), region_, stopKeys);
   preview_->show();
+}
+
+void ScrollingFlow::onExit(CapturePhase phase, CapturePhase next) {
+  if (next != CapturePhase::idle) return;
+  closeOverlay();
+  if (preview_) preview_->setLabelText(kStitchingText);
+}
+
+void ScrollingFlow::selected(QRectF rect) {
+  region_ = rect;
+  runner_.transition(*this, CapturePhase::capturing);
   capture::CaptureSession& session = context_.session;
   session.onPreviewUpdate = [this, alive = alive()](const QImage& image) {
     if (alive.lock() && preview_) preview_->update(image);
@@ -90,7 +102,6 @@ void ScrollingFlow::startSession(QRectF rect) {
   const QString description = error->message;
   post([this, description] {
     closePreview();
-    closeOverlay();
     detachFromSession();
     runner_.transition(*this, CapturePhase::idle);
     Alert alert;
@@ -122,19 +133,13 @@ void ScrollingFlow::toggle() {
   SelectingFlow::escape();
 }
 
-void ScrollingFlow::endCapture() {
-  if (preview_) preview_->setLabelText(kStitchingText);
-  closeOverlay();
-  runner_.transition(*this, CapturePhase::idle);
-}
-
 void ScrollingFlow::performStop() {
   capture::CaptureSession& session = context_.session;
   session.onStitchComplete = nullptr;
   session.onCaptureComplete = nullptr;
   session.stop();
   session.onPreviewUpdate = nullptr;
-  endCapture();
+  runner_.transition(*this, CapturePhase::idle);
   const auto& result = session.lastResult();
   if (!result) {
     closePreview();
@@ -160,7 +165,7 @@ void ScrollingFlow::handleCaptureComplete() {
   if (runner_.flow() != this || runner_.phase() != CapturePhase::capturing) return;
   capture::CaptureSession& session = context_.session;
   session.onCaptureComplete = nullptr;
-  endCapture();
+  runner_.transition(*this, CapturePhase::idle);
   const auto& result = session.lastResult();
   if (result && result->inputFrameCount > 1) {
     session.onStitchComplete = [this, alive = alive()] {

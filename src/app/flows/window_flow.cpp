@@ -26,16 +26,24 @@ void WindowFlow::start() {
     runner_.finished(*this);
     return;
   }
+  screen_ = *screen;
   runner_.transition(*this, CapturePhase::picking);
+}
+
+void WindowFlow::onEnter(CapturePhase phase) {
+  if (phase != CapturePhase::picking) return;
   picker_ = std::make_unique<overlays::WindowPickerOverlay>(context_.platform, context_.scheduler);
   picker_->onWindowSelected = [this](std::uint32_t id) { post([this, id] { windowSelected(id); }); };
   picker_->onCancel = [this] { post([this] { escape(); }); };
-  picker_->show(*screen);
+  picker_->show(screen_);
+}
+
+void WindowFlow::onExit(CapturePhase phase, CapturePhase next) {
+  if (phase == CapturePhase::picking) closePicker();
 }
 
 void WindowFlow::escape() {
   if (!picker_) return;
-  closePicker();
   runner_.finished(*this);
 }
 
@@ -47,7 +55,6 @@ void WindowFlow::closePicker() {
 
 void WindowFlow::windowSelected(platform::WindowId id) {
   if (!picker_) return;
-  closePicker();
   runner_.transition(*this, CapturePhase::idle);
   context_.singleShot.captureWindow(id, [this, alive = alive(), id](capture::CaptureOutcome outcome) {
     if (!alive.lock()) return;
