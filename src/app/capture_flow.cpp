@@ -72,7 +72,12 @@ void SelectingFlow::start() {
     runner_.finished(*this);
     return;
   }
+  screen_ = *screen;
   runner_.transition(*this, CapturePhase::selecting);
+}
+
+void SelectingFlow::onEnter(CapturePhase phase) {
+  if (phase != CapturePhase::selecting) return;
   overlay_ = std::make_unique<overlays::SelectionOverlay>(context_.platform, context_.scheduler);
   overlay_->prompt = prompt();
   overlay_->autoScrollEnabled = context_.session.autoScroll;
@@ -92,17 +97,18 @@ void SelectingFlow::start() {
     post([&runner] { runner.request(CaptureRequest{CaptureKind::scrolling, std::nullopt, false}); });
   };
   overlay_->onCopy = [this](QRectF rect) { post([this, rect] { quickCopy(rect); }); };
-  overlay_->show(*screen);
+  overlay_->show(screen_);
+}
+
+void SelectingFlow::onExit(CapturePhase phase, CapturePhase next) {
+  if (phase == CapturePhase::selecting) closeOverlay();
 }
 
 void SelectingFlow::escape() {
   if (runner_.phase() == CapturePhase::selecting && runner_.flow() == this) cancel();
 }
 
-void SelectingFlow::cancel() {
-  closeOverlay();
-  runner_.finished(*this);
-}
+void SelectingFlow::cancel() { runner_.finished(*this); }
 
 void SelectingFlow::closeOverlay() {
   if (!overlay_) return;
@@ -124,7 +130,6 @@ void SelectingFlow::handleSelection(std::optional<QRectF> rect) {
 void SelectingFlow::quickCopy(QRectF rect) {
   if (runner_.flow() != this || runner_.phase() != CapturePhase::selecting) return;
   const bool overlayWasOpen = overlay_ != nullptr;
-  closeOverlay();
   runner_.transition(*this, CapturePhase::idle);
   const auto grab = [this, rect] {
     context_.singleShot.captureRegion(rect, [this, alive = alive(), rect](capture::CaptureOutcome outcome) {

@@ -33,6 +33,8 @@ class GIFRecorder;
 
 namespace rollagram::app {
 
+class FlowRunner;
+
 // A rectangle as the log lines write it: "{{x, y}, {width, height}}".
 QString rectDescription(const QRectF& rect);
 
@@ -73,7 +75,8 @@ struct FlowContext {
 inline constexpr double kOverlayGoneSeconds = 0.2;
 
 // One capture from its start to its result. A flow owns its overlays and moves through the
-// phases only by asking the runner, which does the work every phase change shares.
+// phases only by asking the runner: its transition does the work every phase change shares and
+// calls the flow's own exit and entry work (onExit, onEnter) around it.
 class CaptureFlow {
  public:
   CaptureFlow(FlowContext& context, FlowRunner& runner, CaptureRequest request);
@@ -101,6 +104,12 @@ class CaptureFlow {
   virtual gif::GIFRecorder* gifRecorder() const { return nullptr; }
 
  protected:
+  friend class FlowRunner;
+  // Called by the runner only, when the phase changes: `onExit` before the shared work (Escape,
+  // menu), `onEnter` after it. What a flow shows in a phase opens on entry and closes on exit.
+  virtual void onExit(CapturePhase phase, CapturePhase next) {}
+  virtual void onEnter(CapturePhase phase) {}
+
   std::weak_ptr<bool> alive() const { return alive_; }
   // Runs `work` on the main queue later, unless the flow is gone by then.
   void post(std::function<void()> work);
@@ -125,6 +134,9 @@ class SelectingFlow : public CaptureFlow {
   overlays::SelectionOverlay* selectionOverlay() const override { return overlay_.get(); }
 
  protected:
+  // The selection overlay is open while selecting.
+  void onEnter(CapturePhase phase) override;
+  void onExit(CapturePhase phase, CapturePhase next) override;
   // What the overlay says and offers for this flow.
   virtual overlays::SelectionPrompt prompt() const = 0;
   // A region was confirmed (the overlay is still open; the flow decides what becomes of it).
@@ -134,6 +146,8 @@ class SelectingFlow : public CaptureFlow {
   void closeOverlay();
 
   std::unique_ptr<overlays::SelectionOverlay> overlay_;
+  // Where the overlay opens: the screen under the pointer when the flow started.
+  platform::DisplayInfo screen_;
 
  private:
   void handleSelection(std::optional<QRectF> rect);

@@ -64,6 +64,10 @@ void FlowRunner::startFlow(const CaptureRequest& request) {
   if (startCheck && !startCheck()) return;
   if (phase_ != CapturePhase::idle) return;  // the check's dialog may have let another request in
   flow_ = makeFlow(request, context_, *this);
+  if (!flow_) {
+    core::Log::system(QStringLiteral("[rollagram] no flow for capture kind %1").arg(int(request.kind)));
+    return;
+  }
   CaptureFlow& flow = *flow_;
   flow.start();
   // A flow that did not leave idle (no screen, a repeat's one grab) is not the current one.
@@ -118,9 +122,13 @@ void FlowRunner::updateEscape() {
 void FlowRunner::transition(CaptureFlow& flow, CapturePhase phase) {
   // A finishing flow has no say over the phase any more.
   if (flow_.get() != &flow) return;
+  const CapturePhase previous = phase_;
+  const bool changed = phase != previous;
+  if (changed) flow.onExit(previous, phase);
   phase_ = phase;
   if (phase == CapturePhase::idle) finishing_.push_back(std::move(flow_));
   updateEscape();
+  if (changed) flow.onEnter(phase);
   if (onPhaseChanged) onPhaseChanged(phase);
 }
 

@@ -8,6 +8,7 @@
 #include "app/capture_flow.h"
 #include "app/capture_phase.h"
 #include "app/capture_request.h"
+#include "app/flow_registry.h"
 
 namespace rollagram::hotkeys {
 class GlobalHotkeyManager;
@@ -54,8 +55,9 @@ class FlowRunner {
     return nullptr;
   }
 
-  // For flows: enter `phase`. Leaving for idle ends the flow's phases; it stays alive (and its
-  // callbacks keep working) until it calls `finished`.
+  // For flows: enter `phase`, the one place where phases change. Runs the flow's exit work for
+  // the phase it leaves, the shared work, then the flow's entry work. Leaving for idle ends the
+  // flow's phases; it stays alive (and its callbacks keep working) until it calls `finished`.
   void transition(CaptureFlow& flow, CapturePhase phase);
   // For flows: all work is done; the flow is deleted once control is back in the event loop.
   void finished(CaptureFlow& flow);

@@ -499,7 +499,7 @@ TEST_F(CoordinatorTest, GIFRecordingWithoutFramesFails) {
 
 TEST_F(CoordinatorTest, MissingScreenAccessStopsEveryFlowAtItsStart) {
   world.desktop.setScreenCapturePermitted(false);
-  for (CaptureKind kind : kAllCaptureKinds) {
+  for (CaptureKind kind : registeredKinds()) {
     dialogs.alerts.clear();
     advance(1);
     delegate->request(kind);

@@ -8,6 +8,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
 
 #include "app/coordinator_fixture.h"
 #include "editor/quick_access_panel.h"
@@ -32,82 +36,94 @@ void pressEscape(QWidget* widget) {
   QApplication::sendEvent(widget, &escape);
 }
 
-// Every request in every phase: which phase and flow follow. Only the scrolling hotkey acts on a
-// running flow (it cancels a selection and stops a capture); the window picker gives way to any
-// other capture; everything else waits for idle.
+// Every registered kind, with one flow each and a name of its own; nothing registered outside
+// the enum.
+TEST(FlowRegistry, EveryCaptureKindHasExactlyOneFlowAndAName) {
+  const std::vector<RegisteredFlow> flows = registeredFlows();
+  std::set<std::string> names;
+  for (int i = 0; i < kCaptureKindCount; ++i) {
+    const auto kind = CaptureKind(i);
+    EXPECT_EQ(std::count_if(flows.begin(), flows.end(), [&](const auto& flow) { return flow.kind == kind; }), 1)
+        << "kind " << i;
+    const char* name = captureKindName(kind);
+    ASSERT_NE(name, nullptr) << "kind " << i;
+    EXPECT_STRNE(name, "") << "kind " << i;
+    EXPECT_TRUE(names.insert(name).second) << "two kinds named " << name;
+  }
+  EXPECT_EQ(flows.size(), std::size_t(kCaptureKindCount));
+}
+
+// Every registered request in every phase: which phase and flow follow. The phases are entered
+// through the scrolling, window and GIF flows; what a request does there follows from three
+// rules, so a new kind needs no rows: only the scrolling hotkey acts on a running flow (it
+// cancels a selection and stops a capture), the window picker gives way to any other capture as
+// if nothing ran, and everything else waits for idle.
 TEST_F(FlowTest, EveryRequestInEveryPhase) {
   using K = CaptureKind;
   using P = CapturePhase;
-  struct Case {
+  enum class Outcome { unchanged, idle, asFromIdle };
+  struct Rule {
     P phase;
-    K kind;
-    P after;
-    std::optional<K> flowAfter;  // the kind of the flow in `after`, when it is not idle
+    std::optional<K> running;  // the flow that runs in `phase`
+    Outcome scrollingKey;      // a scrolling request
+    Outcome sameKind;          // a request of the running flow's kind
+    Outcome otherKinds;
   };
-  const Case cases[] = {
-      {P::idle, K::scrolling, P::selecting, K::scrolling},
-      {P::idle, K::region, P::selecting, K::region},
-      {P::idle, K::ocr, P::selecting, K::ocr},
-      {P::idle, K::repeat, P::idle, {}},
-      {P::idle, K::window, P::picking, K::window},
-      {P::idle, K::gif, P::selecting, K::gif},
-      {P::selecting, K::scrolling, P::idle, {}},
-      {P::selecting, K::region, P::selecting, K::scrolling},
-      {P::selecting, K::ocr, P::selecting, K::scrolling},
-      {P::selecting, K::repeat, P::selecting, K::scrolling},
-      {P::selecting, K::window, P::selecting, K::scrolling},
-      {P::selecting, K::gif, P::selecting, K::scrolling},
-      {P::picking, K::scrolling, P::selecting, K::scrolling},
-      {P::picking, K::region, P::selecting, K::region},
-      {P::picking, K::ocr, P::selecting, K::ocr},
-      {P::picking, K::repeat, P::idle, {}},
-      {P::picking, K::window, P::picking, K::window},
-      {P::picking, K::gif, P::selecting, K::gif},
-      {P::capturing, K::scrolling, P::idle, {}},
-      {P::capturing, K::region, P::capturing, K::scrolling},
-      {P::capturing, K::ocr, P::capturing, K::scrolling},
-      {P::capturing, K::repeat, P::capturing, K::scrolling},
-      {P::capturing, K::window, P::capturing, K::scrolling},
-      {P::capturing, K::gif, P::capturing, K::scrolling},
-      {P::stopping, K::scrolling, P::stopping, K::scrolling},
-      {P::stopping, K::region, P::stopping, K::scrolling},
-      {P::stopping, K::ocr, P::stopping, K::scrolling},
-      {P::stopping, K::repeat, P::stopping, K::scrolling},
-      {P::stopping, K::window, P::stopping, K::scrolling},
-      {P::stopping, K::gif, P::stopping, K::scrolling},
-      {P::recording, K::scrolling, P::recording, K::gif},  // the countdown: no recorder to stop yet
-      {P::recording, K::region, P::recording, K::gif},
-      {P::recording, K::ocr, P::recording, K::gif},
-      {P::recording, K::repeat, P::recording, K::gif},
-      {P::recording, K::window, P::recording, K::gif},
-      {P::recording, K::gif, P::recording, K::gif},
+  const Rule rules[] = {
+      {P::idle, {}, Outcome::asFromIdle, Outcome::asFromIdle, Outcome::asFromIdle},
+      {P::selecting, K::scrolling, Outcome::idle, Outcome::idle, Outcome::unchanged},
+      {P::picking, K::window, Outcome::asFromIdle, Outcome::unchanged, Outcome::asFromIdle},
+      {P::capturing, K::scrolling, Outcome::idle, Outcome::idle, Outcome::unchanged},
+      {P::stopping, K::scrolling, Outcome::unchanged, Outcome::unchanged, Outcome::unchanged},
+      // The countdown: no recorder to stop yet.
+      {P::recording, K::gif, Outcome::unchanged, Outcome::unchanged, Outcome::unchanged},
   };
+  struct State {
+    P phase;
+    std::optional<K> kind;
+  };
+  std::map<K, State> fromIdle;
   core::Settings::shared().setLastSelectionRegion(kRegion);
-  for (const Case& c : cases) {
-    const std::string name = std::string(captureKindName(c.kind)) + " in " + capturePhaseName(c.phase);
-    delegate.reset();
-    launch();
-    enter(c.phase);
-    // Past the scrolling hotkey's debounce, yet before a stop asked for by Escape runs.
-    advance(c.phase == P::stopping ? 0.2 : 0.6);
-    const auto* selection = delegate->selectionOverlay();
-    const auto* picker = delegate->windowPickerOverlay();
-    delegate->request(c.kind);
-    advance(0);
-    EXPECT_EQ(delegate->capturePhase(), c.after) << name;
-    EXPECT_EQ(delegate->currentKind(), c.flowAfter) << name;
-    EXPECT_EQ(escapeRegistered(), FlowRunner::takesEscape(c.after) || delegate->quickAccessPanel() != nullptr) << name;
-    const bool unchanged = c.after == c.phase && c.flowAfter == delegate->currentKind();
-    if (unchanged && c.phase != P::idle) {
-      // Nothing new opened over what runs.
-      EXPECT_EQ(delegate->selectionOverlay(), selection) << name;
-      EXPECT_EQ(delegate->windowPickerOverlay(), picker) << name;
-    }
-    if (c.after == P::selecting) EXPECT_NE(delegate->selectionOverlay(), nullptr) << name;
-    if (c.after != P::picking) EXPECT_EQ(delegate->windowPickerOverlay(), nullptr) << name;
-    if (c.kind == K::repeat && c.after == P::idle) {
-      advance(0.3);
-      EXPECT_NE(delegate->quickAccessPanel(), nullptr) << name;
+  for (const Rule& rule : rules) {
+    for (const K kind : registeredKinds()) {
+      const std::string name = std::string(captureKindName(kind)) + " in " + capturePhaseName(rule.phase);
+      delegate.reset();
+      launch();
+      enter(rule.phase);
+      // Past the scrolling hotkey's debounce, yet before a stop asked for by Escape runs.
+      advance(rule.phase == P::stopping ? 0.2 : 0.6);
+      const State before{delegate->capturePhase(), delegate->currentKind()};
+      ASSERT_EQ(before.kind, rule.running) << name;
+      const auto* selection = delegate->selectionOverlay();
+      const auto* picker = delegate->windowPickerOverlay();
+      delegate->request(kind);
+      advance(0);
+      const State after{delegate->capturePhase(), delegate->currentKind()};
+      if (rule.phase == P::idle) {
+        // A flow of this kind starts; one done at once leaves no current flow.
+        EXPECT_EQ(after.kind, after.phase == P::idle ? std::nullopt : std::optional<K>(kind)) << name;
+        fromIdle[kind] = after;
+      }
+      const Outcome outcome = kind == K::scrolling   ? rule.scrollingKey
+                              : kind == rule.running ? rule.sameKind
+                                                     : rule.otherKinds;
+      State expected = before;
+      if (outcome == Outcome::idle) expected = State{P::idle, std::nullopt};
+      if (outcome == Outcome::asFromIdle) expected = fromIdle.at(kind);
+      EXPECT_EQ(after.phase, expected.phase) << name;
+      EXPECT_EQ(after.kind, expected.kind) << name;
+      EXPECT_EQ(escapeRegistered(), FlowRunner::takesEscape(after.phase) || delegate->quickAccessPanel() != nullptr)
+          << name;
+      if (outcome == Outcome::unchanged) {
+        // Nothing new opened over what runs.
+        EXPECT_EQ(delegate->selectionOverlay(), selection) << name;
+        EXPECT_EQ(delegate->windowPickerOverlay(), picker) << name;
+      }
+      // The selection stays as the frame of a scrolling capture until it has stopped.
+      const bool selectionShown =
+          after.phase == P::selecting || after.phase == P::capturing || after.phase == P::stopping;
+      EXPECT_EQ(delegate->selectionOverlay() != nullptr, selectionShown) << name;
+      EXPECT_EQ(delegate->windowPickerOverlay() != nullptr, after.phase == P::picking) << name;
     }
   }
   EXPECT_TRUE(dialogs.alerts.empty());

@@ -1,5 +1,6 @@
-#include "app/one_image_flow.h"
+#include "app/flows/one_image_flow.h"
 
+#include "app/flow_registry.h"
 #include "app/flow_runner.h"
 #include "capture/single_shot_capture.h"
 #include "core/log.h"
@@ -10,6 +11,14 @@
 #include "overlays/selection_view.h"
 
 namespace rollagram::app {
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = registerFlow(CaptureKind::region, "region", flowFactory<OneImageFlow>) &&
+                                          registerFlow(CaptureKind::ocr, "ocr", flowFactory<OneImageFlow>) &&
+                                          registerFlow(CaptureKind::repeat, "repeat", flowFactory<OneImageFlow>);
+
+}  // namespace
 
 OneImageFlow::OneImageFlow(FlowContext& context, FlowRunner& runner, CaptureRequest request)
     : SelectingFlow(context, runner, request) {}
@@ -37,10 +46,19 @@ void OneImageFlow::start() {
   grab(*region);
 }
 
-void OneImageFlow::selected(QRectF rect) {
-  runner_.transition(*this, CapturePhase::idle);
-  // The overlay leaves the screen before the grab, so it is never in the picture.
+void OneImageFlow::onExit(CapturePhase phase, CapturePhase next) {
+  if (phase != CapturePhase::selecting || !grabbing_) {
+    SelectingFlow::onExit(phase, next);
+    return;
+  }
+  // The overlay leaves the screen before the grab, so it is never in the picture; it closes
+  // when the grab is done.
   if (overlay_) overlay_->orderOut();
+}
+
+void OneImageFlow::selected(QRectF rect) {
+  grabbing_ = true;
+  runner_.transition(*this, CapturePhase::idle);
   postAfter(kOverlayGoneSeconds, [this, rect] { grab(rect); });
 }
 

@@ -16,11 +16,17 @@ class WindowFlow : public CaptureFlow {
   bool yieldsTo(const CaptureRequest& request) const override { return request.kind != CaptureKind::window; }
   overlays::WindowPickerOverlay* windowPickerOverlay() const override { return picker_.get(); }
 
+ protected:
+  // The picker is open while picking.
+  void onEnter(CapturePhase phase) override;
+  void onExit(CapturePhase phase, CapturePhase next) override;
+
  private:
   void windowSelected(platform::WindowId id);
   void closePicker();
 
   std::unique_ptr<overlays::WindowPickerOverlay> picker_;
+  platform::DisplayInfo screen_;
 };
 
 }  // namespace rollagram::app

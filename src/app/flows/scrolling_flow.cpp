@@ -1,5 +1,6 @@
-#include "app/scrolling_flow.h"
+#include "app/flows/scrolling_flow.h"
 
+#include "app/flow_registry.h"
 #include "app/flow_runner.h"
 #include "capture/capture_session.h"
 #include "capture/coordinates.h"
@@ -16,6 +17,8 @@
 namespace rollagram::app {
 
 namespace {
+
+[[maybe_unused]] const bool kRegistered = registerFlow(CaptureKind::scrolling, "scrolling", flowFactory<ScrollingFlow>);
 
 constexpr double kEscapeStopDelaySeconds = 0.3;
 constexpr double kUnstitchedResultDelaySeconds = 0.5;
@@ -42,12 +45,24 @@ void ScrollingFlow::detachFromSession() {
   session.onOverlayMousePassthrough = nullptr;
 }
 
-void ScrollingFlow::selected(QRectF rect) {
-  runner_.transition(*this, CapturePhase::capturing);
-  if (overlay_) overlay_->showFrame(rect);
+void ScrollingFlow::onEnter(CapturePhase phase) {
+  SelectingFlow::onEnter(phase);
+  if (phase != CapturePhase::capturing) return;
+  if (overlay_) overlay_->showFrame(region_);
   const QString stopKeys = hotkeys::bindingText(hotkeys::GlobalHotkeyManager::config(hotkeys::HotkeySlot::scrolling));
-  preview_ = std::make_unique<overlays::PreviewWindow>(context_.platform.windowSystem(), rect, stopKeys);
+  preview_ = std::make_unique<overlays::PreviewWindow>(context_.platform.windowSystem(), region_, stopKeys);
   preview_->show();
+}
+
+void ScrollingFlow::onExit(CapturePhase phase, CapturePhase next) {
+  if (next != CapturePhase::idle) return;
+  closeOverlay();
+  if (preview_) preview_->setLabelText(kStitchingText);
+}
+
+void ScrollingFlow::selected(QRectF rect) {
+  region_ = rect;
+  runner_.transition(*this, CapturePhase::capturing);
   capture::CaptureSession& session = context_.session;
   session.onPreviewUpdate = [this, alive = alive()](const QImage& image) {
     if (alive.lock() && preview_) preview_->update(image);
@@ -87,7 +102,6 @@ void ScrollingFlow::startSession(QRectF rect) {
   const QString description = error->message;
   post([this, description] {
     closePreview();
-    closeOverlay();
     detachFromSession();
     runner_.transition(*this, CapturePhase::idle);
     Alert alert;
@@ -119,19 +133,13 @@ void ScrollingFlow::toggle() {
   SelectingFlow::escape();
 }
 
-void ScrollingFlow::endCapture() {
-  if (preview_) preview_->setLabelText(kStitchingText);
-  closeOverlay();
-  runner_.transition(*this, CapturePhase::idle);
-}
-
 void ScrollingFlow::performStop() {
   capture::CaptureSession& session = context_.session;
   session.onStitchComplete = nullptr;
   session.onCaptureComplete = nullptr;
   session.stop();
   session.onPreviewUpdate = nullptr;
-  endCapture();
+  runner_.transition(*this, CapturePhase::idle);
   const auto& result = session.lastResult();
   if (!result) {
     closePreview();
@@ -157,7 +165,7 @@ void ScrollingFlow::handleCaptureComplete() {
   if (runner_.flow() != this || runner_.phase() != CapturePhase::capturing) return;
   capture::CaptureSession& session = context_.session;
   session.onCaptureComplete = nullptr;
-  endCapture();
+  runner_.transition(*this, CapturePhase::idle);
   const auto& result = session.lastResult();
   if (result && result->inputFrameCount > 1) {
     session.onStitchComplete = [this, alive = alive()] {

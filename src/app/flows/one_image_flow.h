@@ -14,11 +14,15 @@ class OneImageFlow : public SelectingFlow {
   void start() override;
 
  protected:
+  void onExit(CapturePhase phase, CapturePhase next) override;
   overlays::SelectionPrompt prompt() const override;
   void selected(QRectF rect) override;
 
  private:
   void grab(QRectF rect);
+
+  // A region was confirmed: its grab follows.
+  bool grabbing_ = false;
 };
 
 }  // namespace rollagram::app

@@ -1,5 +1,6 @@
-#include "app/window_flow.h"
+#include "app/flows/window_flow.h"
 
+#include "app/flow_registry.h"
 #include "app/flow_runner.h"
 #include "capture/single_shot_capture.h"
 #include "core/log.h"
@@ -7,6 +8,12 @@
 #include "overlays/window_picker_view.h"
 
 namespace rollagram::app {
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = registerFlow(CaptureKind::window, "window", flowFactory<WindowFlow>);
+
+}  // namespace
 
 WindowFlow::WindowFlow(FlowContext& context, FlowRunner& runner, CaptureRequest request)
     : CaptureFlow(context, runner, request) {}
@@ -19,16 +26,24 @@ void WindowFlow::start() {
     runner_.finished(*this);
     return;
   }
+  screen_ = *screen;
   runner_.transition(*this, CapturePhase::picking);
+}
+
+void WindowFlow::onEnter(CapturePhase phase) {
+  if (phase != CapturePhase::picking) return;
   picker_ = std::make_unique<overlays::WindowPickerOverlay>(context_.platform, context_.scheduler);
   picker_->onWindowSelected = [this](std::uint32_t id) { post([this, id] { windowSelected(id); }); };
   picker_->onCancel = [this] { post([this] { escape(); }); };
-  picker_->show(*screen);
+  picker_->show(screen_);
+}
+
+void WindowFlow::onExit(CapturePhase phase, CapturePhase next) {
+  if (phase == CapturePhase::picking) closePicker();
 }
 
 void WindowFlow::escape() {
   if (!picker_) return;
-  closePicker();
   runner_.finished(*this);
 }
 
@@ -40,7 +55,6 @@ void WindowFlow::closePicker() {
 
 void WindowFlow::windowSelected(platform::WindowId id) {
   if (!picker_) return;
-  closePicker();
   runner_.transition(*this, CapturePhase::idle);
   context_.singleShot.captureWindow(id, [this, alive = alive(), id](capture::CaptureOutcome outcome) {
     if (!alive.lock()) return;

@@ -1,4 +1,4 @@
-#include "app/gif_flow.h"
+#include "app/flows/gif_flow.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QSaveFile>
 
+#include "app/flow_registry.h"
 #include "app/flow_runner.h"
 #include "gif/gif_mime_data.h"
 #include "gif/gif_recorder.h"
@@ -19,6 +20,8 @@
 namespace rollagram::app {
 
 namespace {
+
+[[maybe_unused]] const bool kRegistered = registerFlow(CaptureKind::gif, "gif", flowFactory<GifFlow>);
 
 constexpr double kTimerIntervalSeconds = 0.5;
 
@@ -35,13 +38,28 @@ GifFlow::~GifFlow() {
 overlays::SelectionPrompt GifFlow::prompt() const { return overlays::SelectionPrompt::gif(); }
 
 void GifFlow::selected(QRectF rect) {
-  closeOverlay();
   region_ = rect;
   runner_.transition(*this, CapturePhase::recording);
+}
+
+void GifFlow::onEnter(CapturePhase phase) {
+  SelectingFlow::onEnter(phase);
+  if (phase != CapturePhase::recording) return;
   countdown_ = std::make_unique<overlays::CountdownOverlay>(context_.platform, context_.scheduler);
   countdown_->start([this, alive = alive()] {
     if (alive.lock()) beginRecording();
   });
+}
+
+void GifFlow::onExit(CapturePhase phase, CapturePhase next) {
+  SelectingFlow::onExit(phase, next);
+  if (phase != CapturePhase::recording) return;
+  countdown_.reset();
+  timer_.cancel();
+  timer_ = {};
+  if (recordingOverlay_) recordingOverlay_->dismiss();
+  recordingOverlay_.reset();
+  recorder_.reset();
 }
 
 void GifFlow::escape() {
@@ -52,7 +70,6 @@ void GifFlow::escape() {
   }
   if (countdown_) {
     // Nothing recorded yet: Escape cancels the whole recording.
-    countdown_.reset();
     runner_.finished(*this);
     return;
   }
@@ -91,11 +108,6 @@ void GifFlow::beginRecording() {
 }
 
 void GifFlow::finishRecording(std::optional<QString> location) {
-  timer_.cancel();
-  timer_ = {};
-  if (recordingOverlay_) recordingOverlay_->dismiss();
-  recordingOverlay_.reset();
-  recorder_.reset();
   runner_.transition(*this, CapturePhase::idle);
   // Gone only after the dialogs: their event loops run posted work, the flow's deletion too.
   if (location) {

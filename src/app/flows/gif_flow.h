@@ -18,6 +18,9 @@ class GifFlow : public SelectingFlow {
   gif::GIFRecorder* gifRecorder() const override { return recorder_.get(); }
 
  protected:
+  // The countdown, then the recording's border, indicator and recorder, live while recording.
+  void onEnter(CapturePhase phase) override;
+  void onExit(CapturePhase phase, CapturePhase next) override;
   overlays::SelectionPrompt prompt() const override;
   void selected(QRectF rect) override;
 

@@ -15,6 +15,10 @@ class ScrollingFlow : public SelectingFlow {
   overlays::PreviewWindow* previewWindow() const override { return preview_.get(); }
 
  protected:
+  // While capturing, the overlay frames the region and the preview opens; the overlay stays
+  // until the flow goes idle, the preview until the result is shown.
+  void onEnter(CapturePhase phase) override;
+  void onExit(CapturePhase phase, CapturePhase next) override;
   overlays::SelectionPrompt prompt() const override;
   void selected(QRectF rect) override;
 
@@ -22,12 +26,11 @@ class ScrollingFlow : public SelectingFlow {
   void startSession(QRectF rect);
   void performStop();
   void handleCaptureComplete();
-  // Back to idle; the flow stays until its result window opens (or there is none).
-  void endCapture();
   void closePreview();
   void showResult();
   void detachFromSession();
 
+  QRectF region_;
   std::unique_ptr<overlays::PreviewWindow> preview_;
 };
 
