@@ -1,5 +1,7 @@
 #include "app/single_instance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,6 +12,9 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "core/log.h"
 
@@ -18,6 +23,7 @@ namespace rollagram::app {
 namespace {
 
 constexpr int kMaxCommandBytes = 4096;
+constexpr int kIdleConnectionMs = 5000;
 
 // A folder only this user may use: created 0700, refused when someone else owns it or others
 // can write into it.
@@ -27,6 +33,14 @@ bool ensurePrivateFolder(const QString& path) {
   struct stat info {};
   if (::lstat(native.constData(), &info) != 0) return false;
   return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 0077) == 0;
+}
+
+// A folder where only this user can put a socket: ours, and nobody else may write in it. /tmp,
+// or a folder another user made, is not.
+bool isPrivateFolder(const QString& path) {
+  struct stat info {};
+  if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 0022) == 0;
 }
 
 QString displayTag() {
@@ -49,21 +63,37 @@ bool peerIsSameUser(qintptr socketDescriptor) {
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     : QObject(parent), socketPath_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+  server_.reset();
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 QString SingleInstance::defaultSocketPath() {
   QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (base.isEmpty() || !QFileInfo(base).isDir()) {
+  if (!isPrivateFolder(base)) {
+    // Another user may have made /tmp/rollagram-UID first: then a private folder in the home.
     base = QDir::tempPath() + QStringLiteral("/rollagram-") + QString::number(::getuid());
-    ensurePrivateFolder(base);
+    if (!ensurePrivateFolder(base)) {
+      const QString home = QDir::homePath() + QStringLiteral("/.cache");
+      QDir().mkpath(home);
+      base = home + QStringLiteral("/rollagram-run");
+      ensurePrivateFolder(base);
+    }
   }
   return base + QStringLiteral("/rollagram-") + displayTag() + QStringLiteral(".sock");
 }
 
 bool SingleInstance::forward(const QString& command, int timeoutMs) {
+  // Requests and links go only to an instance of this user's: not to a socket someone else put
+  // where ours would be.
+  if (!isPrivateFolder(QFileInfo(socketPath_).absolutePath())) return false;
   QLocalSocket socket;
   socket.connectToServer(socketPath_);
   if (!socket.waitForConnected(timeoutMs)) return false;
+  if (!peerIsSameUser(socket.socketDescriptor())) {
+    core::Log::system(QStringLiteral("[rollagram] single instance: %1 belongs to another user").arg(socketPath_));
+    return false;
+  }
   socket.write(command.toUtf8() + '\n');
   if (!socket.waitForBytesWritten(timeoutMs)) return false;
   while (!socket.canReadLine()) {
@@ -74,16 +104,23 @@ bool SingleInstance::forward(const QString& command, int timeoutMs) {
 
 bool SingleInstance::listen() {
   const QString folder = QFileInfo(socketPath_).absolutePath();
-  if (!ensurePrivateFolder(folder) && folder != qEnvironmentVariable("XDG_RUNTIME_DIR")) {
+  if (!ensurePrivateFolder(folder)) {
     core::Log::system(QStringLiteral("[rollagram] single instance: refusing folder %1").arg(folder));
     return false;
   }
-  {
-    // A socket that answers belongs to a running instance; one that does not is left over.
-    QLocalSocket probe;
-    probe.connectToServer(socketPath_);
-    if (probe.waitForConnected(500)) return false;
+  // The lock decides which instance runs, atomically: two started at the same moment cannot both
+  // win, and a running one that is slow to answer (or has every descriptor taken by idle
+  // connections) does not lose its socket to a probe that timed out.
+  if (lockFd_ < 0) {
+    const QByteArray lockPath = QFile::encodeName(socketPath_ + QStringLiteral(".lock"));
+    lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ < 0) {
+      core::Log::system(QStringLiteral("[rollagram] single instance: cannot open the lock: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+      return false;
+    }
   }
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return false;  // another instance holds it
   QLocalServer::removeServer(socketPath_);
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -91,6 +128,7 @@ bool SingleInstance::listen() {
     core::Log::system(QStringLiteral("[rollagram] single instance: cannot listen on %1: %2")
                           .arg(socketPath_, server_->errorString()));
     server_.reset();
+    ::flock(lockFd_, LOCK_UN);
     return false;
   }
   connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
@@ -106,6 +144,8 @@ void SingleInstance::acceptConnections() {
       continue;
     }
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // A connection that says nothing is closed, so idle ones cannot pile up.
+    QTimer::singleShot(kIdleConnectionMs, socket, [socket] { socket->abort(); });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
       if (!socket->canReadLine()) {
         if (socket->bytesAvailable() > kMaxCommandBytes) socket->abort();

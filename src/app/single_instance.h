@@ -19,13 +19,14 @@ class SingleInstance : public QObject {
   explicit SingleInstance(QString socketPath = QString(), QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  // $XDG_RUNTIME_DIR/rollagram/<display>.sock, or a private folder under /tmp when the runtime
-  // folder is not set.
+  // $XDG_RUNTIME_DIR/rollagram-<display>.sock, or in a private folder under /tmp (or in the home)
+  // when the runtime folder is not set, or is not this user's own and closed to others.
   static QString defaultSocketPath();
 
   // Sends the command to a running instance; true when it acknowledged it.
   bool forward(const QString& command, int timeoutMs = 3000);
-  // Starts listening. False when another instance answers on the socket or it cannot be made.
+  // Starts listening. False when another instance runs (holds the lock beside the socket) or the
+  // socket cannot be made.
   bool listen();
   const QString& socketPath() const { return socketPath_; }
 
@@ -37,6 +38,7 @@ class SingleInstance : public QObject {
 
   QString socketPath_;
   std::unique_ptr<QLocalServer> server_;
+  int lockFd_ = -1;  // held (flock) while this instance runs
 };
 
 // True when the peer at the other end of a connected Unix socket runs as this user.

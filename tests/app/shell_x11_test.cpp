@@ -1,6 +1,9 @@
 // The tray application's windows on a real X server: the status menu and the guide as the user
 // sees them (screenshots in test-output/app), and the single-instance socket's checks.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QScreen>
@@ -274,6 +278,44 @@ TEST_F(ShellX11Test, SingleInstanceRefusesOtherUsers) {
   sender.join();
   EXPECT_TRUE(acknowledged);
   EXPECT_EQ(received, QStringList{"gif"});
+}
+
+// Which instance runs is decided by a lock, not by whether a socket answers in time: with the
+// lock held elsewhere and no socket at all (a running instance that is slow to answer, or has
+// every descriptor taken by idle connections), a second one does not take over.
+TEST_F(ShellX11Test, SingleInstanceIsDecidedByTheLock) {
+  const QString path = folder_.filePath("run/instance.sock");
+  ASSERT_TRUE(QDir().mkpath(folder_.filePath("run")));
+  QFile::setPermissions(folder_.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const int held = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  SingleInstance late(path);
+  EXPECT_FALSE(late.listen());
+  ::close(held);
+  EXPECT_TRUE(late.listen());
+}
+
+// A runtime folder that others can write in (XDG_RUNTIME_DIR=/tmp) is not where the socket goes,
+// and a socket someone else put there gets no requests.
+TEST_F(ShellX11Test, SingleInstanceAvoidsARuntimeFolderOthersCanWriteIn) {
+  const QString shared = folder_.filePath("shared");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(shared));
+  const QString chosen = SingleInstance::defaultSocketPath();
+  qputenv("XDG_RUNTIME_DIR", saved);
+  EXPECT_FALSE(chosen.startsWith(shared + "/")) << chosen.toStdString();
+
+  // A listener in the shared folder (as another user's would be) is never sent a request.
+  QLocalServer planted;
+  planted.setSocketOptions(QLocalServer::WorldAccessOption);
+  ASSERT_TRUE(planted.listen(shared + "/planted.sock"));
+  SingleInstance client(shared + "/planted.sock");
+  EXPECT_FALSE(client.forward(QStringLiteral("region"), 1000));
+  QApplication::processEvents();
+  EXPECT_FALSE(planted.hasPendingConnections());
 }
 
 }  // namespace
