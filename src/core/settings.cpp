@@ -1,8 +1,12 @@
 #include "core/settings.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QMetaType>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cstdio>
 
 namespace rollagram::core {
 
@@ -40,14 +44,27 @@ bool isNumeric(const QVariant& value) {
   }
 }
 
+// The settings file, unless something that is not a regular file stands in its place (a FIFO
+// would block the first read for ever, a device would be read or written): then the settings
+// live in memory for this run, and standard error says why in one line.
+std::unique_ptr<QSettings> openStore(const QString& iniPath) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(iniPath).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "rollagram: %s is not a regular file; settings are neither read nor saved\n",
+                 QFile::encodeName(iniPath).constData());
+    // A name that cannot be opened: QSettings keeps the values in memory only.
+    return std::make_unique<QSettings>(QStringLiteral("/dev/null/rollagram.conf"), QSettings::IniFormat);
+  }
+  return std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+}
+
 }  // namespace
 
 Settings::Settings()
-    : store_(std::make_unique<QSettings>(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                                             QStringLiteral("/rollagram/rollagram.conf"),
-                                         QSettings::IniFormat)) {}
+    : store_(openStore(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                       QStringLiteral("/rollagram/rollagram.conf"))) {}
 
-Settings::Settings(const QString& iniPath) : store_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+Settings::Settings(const QString& iniPath) : store_(openStore(iniPath)) {}
 
 Settings::~Settings() = default;
 

@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -124,6 +125,20 @@ TEST_F(SettingsTest, ValuesSurviveARestartWithTheirTypes) {
   EXPECT_EQ(settings.data(SettingsKey::hotkey(3)), QByteArray("{\"keyCode\":20,\"modifiers\":768}"));
   EXPECT_EQ(settings.lastSelectionRegion(), QRectF(10.5, 20, 300, 400.25));
   EXPECT_TRUE(settings.stitchDebug());
+}
+
+// Something that is not a regular file in the settings file's place (a FIFO: reading it would
+// wait for a writer for ever) is neither read nor written; the settings live in memory.
+TEST_F(SettingsTest, AFifoInPlaceOfTheFileIsNotOpened) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+  Settings settings(path());
+  EXPECT_FALSE(settings.contains(SettingsKey::hotkey(1)));
+  settings.setInteger(SettingsKey::hotkey(1), 7);
+  settings.sync();
+  EXPECT_EQ(settings.integer(SettingsKey::hotkey(1)), 7);
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(SettingsTest, LastRegionNeedsAllFourNumericEntries) {
