@@ -77,6 +77,10 @@ std::optional<BadArgument> parseOptions(const QStringList& args, CaptureOptions&
   const QCommandLineOption output(QStringLiteral("o"), QString(), QStringLiteral("FILE"));
   parser.addOptions({region, window, scrolling, autoScroll, fromTop, maxSeconds, output});
   if (!parser.parse(QStringList{QStringLiteral("rollagram capture")} + args)) return BadArgument{parser.errorText()};
+  if (const QString repeated =
+          repeatedOption(parser, {region, window, scrolling, autoScroll, fromTop, maxSeconds, output});
+      !repeated.isEmpty())
+    return BadArgument{repeated};
   if (!parser.positionalArguments().isEmpty()) {
     return BadArgument{QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first())};
   }

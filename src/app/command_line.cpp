@@ -57,6 +57,19 @@ QString helpText() {
   return text;
 }
 
+QString repeatedOption(const QCommandLineParser& parser, const QList<QCommandLineOption>& options) {
+  const QStringList given = parser.optionNames();  // as given, repeats included
+  for (const QCommandLineOption& option : options) {
+    qsizetype times = 0;
+    for (const QString& name : option.names()) times += given.count(name);
+    if (times > 1) {
+      const QString name = option.names().constLast();
+      return QStringLiteral("%1%2 given more than once").arg(name.size() == 1 ? "-" : "--", name);
+    }
+  }
+  return {};
+}
+
 int runCommandLine(int argc, char** argv, QTextStream& out, QTextStream& err) {
   QStringList words;
   for (int i = 1; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
@@ -84,6 +97,11 @@ int runCommandLine(int argc, char** argv, QTextStream& out, QTextStream& err) {
     quietQtMessages();
     CommandContext context{words.mid(1), out, err};
     return command.run(context);
+  }
+  if (commandForWord(first)) {
+    err << "rollagram: '" << first << "' takes no arguments (got '" << words.mid(1).join(QLatin1Char(' '))
+        << "'); see rollagram --help\n";
+    return exitBadArguments;
   }
   err << "rollagram: unknown command '" << first << "'; see rollagram --help\n";
   return exitBadArguments;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
@@ -30,6 +32,10 @@ const std::vector<Command>& commands();
 
 QString helpText();
 QString versionText();
+
+// "--name given more than once" for the first option of `options` set twice (taking the last one
+// silently would hide a mistake in a script), else empty.
+QString repeatedOption(const QCommandLineParser& parser, const QList<QCommandLineOption>& options);
 
 // Runs the command line (argv without the program name). Commands that need a GUI
 // application create it themselves.

@@ -66,6 +66,9 @@ int runDemoCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
   if (!parser.parse(QStringList{QStringLiteral("rollagram demo")} + args)) {
     return fail(exitBadArguments, parser.errorText());
   }
+  if (const QString repeated = repeatedOption(parser, {output}); !repeated.isEmpty()) {
+    return fail(exitBadArguments, repeated);
+  }
   if (!parser.positionalArguments().isEmpty()) {
     return fail(exitBadArguments, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
   }

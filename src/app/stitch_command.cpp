@@ -30,6 +30,8 @@ struct BadArgument {
   QString message;
 };
 
+constexpr double kMaxScale = 8;
+
 std::optional<double> parseNumber(const QString& text) {
   bool ok = false;
   const double value = text.trimmed().toDouble(&ok);
@@ -45,6 +47,8 @@ std::optional<BadArgument> parseOptions(const QStringList& args, StitchOptions& 
   const QCommandLineOption output(QStringLiteral("o"), QString(), QStringLiteral("OUT"));
   parser.addOptions({positions, scale, output});
   if (!parser.parse(QStringList{QStringLiteral("rollagram stitch")} + args)) return BadArgument{parser.errorText()};
+  if (const QString repeated = repeatedOption(parser, {positions, scale, output}); !repeated.isEmpty())
+    return BadArgument{repeated};
 
   if (!parser.isSet(output)) return BadArgument{QStringLiteral("missing -o OUT")};
   options.output = parser.value(output);
@@ -58,8 +62,11 @@ std::optional<BadArgument> parseOptions(const QStringList& args, StitchOptions& 
 
   if (parser.isSet(scale)) {
     const std::optional<double> value = parseNumber(parser.value(scale));
-    if (!value || *value <= 0) {
-      return BadArgument{QStringLiteral("--scale '%1' is not a positive number").arg(parser.value(scale))};
+    // No screen has more than a few pixels per point; a large scale would only inflate sizes.
+    if (!value || *value <= 0 || *value > kMaxScale) {
+      return BadArgument{QStringLiteral("--scale '%1' is not a number above 0 and at most %2")
+                             .arg(parser.value(scale))
+                             .arg(kMaxScale)};
     }
     options.scale = *value;
   }

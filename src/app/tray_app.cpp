@@ -62,6 +62,11 @@ int runTrayApplication(int argc, char** argv, const QStringList& words, QTextStr
     err << "rollagram: unknown command '" << words.first() << "'; see rollagram --help\n";
     return 2;
   }
+  if (!command) {
+    err << "rollagram: unknown link '" << words.first()
+        << "'; links are rollagram://scrolling, rollagram://region, rollagram://ocr and rollagram://guide\n";
+    return 2;
+  }
   // Everything after the first link is ignored, as is a link of another scheme or host.
   const QString request = words.isEmpty() ? QStringLiteral("show") : words.first();
 

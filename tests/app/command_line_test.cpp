@@ -35,12 +35,30 @@ TEST(CommandLineTest, VersionAndHelp) {
   }
 }
 
-TEST(CommandLineTest, UnknownCommandIsABadArgumentWithOneLine) {
-  const ProgramRun run = runProgram({"frobnicate"});
-  EXPECT_EQ(run.status, exitBadArguments);
-  EXPECT_TRUE(run.out.isEmpty());
-  EXPECT_EQ(run.err.count('\n'), 1);
-  EXPECT_TRUE(run.err.contains("frobnicate"));
+// Words the program cannot take: exit 2 and one line that names the actual mistake, before any
+// display or running instance is looked for.
+TEST(CommandLineTest, BadWordsAreBadArgumentsWithOneLineSayingWhy) {
+  struct Case {
+    QStringList args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"region", "extra"}, "'region' takes no arguments (got 'extra')"},
+      {{"rollagram://bogus"}, "unknown link 'rollagram://bogus'"},
+      {{"stitch", "-o", "a.png", "-o", "b.png", "frame.png"}, "-o given more than once"},
+      {{"stitch", "--scale", "10000", "-o", "a.png", "frame.png"}, "--scale '10000' is not a number above 0"},
+      {{"capture", "--scrolling", "--scrolling", "--region", "0,0,9,9"}, "--scrolling given more than once"},
+      {{"demo", "-o", "a.png", "-o", "b.png"}, "-o given more than once"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const ProgramRun run = runProgram(c.args);
+    EXPECT_EQ(run.status, exitBadArguments);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
+  }
 }
 
 }  // namespace

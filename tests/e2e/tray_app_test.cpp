@@ -267,7 +267,7 @@ TEST_F(TrayApp, SecondProcessesForwardAndEscapeCancelsTheSelection) {
   settle(800);
   chord({XK_Escape});
   settle(300);
-  EXPECT_EQ(runSecond({"rollagram://nothing-here"}), 0);
+  EXPECT_EQ(runSecond({"rollagram://nothing-here"}), 2);  // said so, not forwarded
   // Still one application: a second start only forwards.
   EXPECT_EQ(runSecond({}), 0);
   pump();
