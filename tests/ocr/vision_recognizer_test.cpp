@@ -142,11 +142,11 @@ TEST(VisionRecognizer, CompletesOnceOnTheMainQueueAfterReturning) {
   std::optional<QString> result;
   recognizeWithVision(
       screen.image,
-      [&](std::optional<QString> text) {
+      [&](Recognition recognition) {
         EXPECT_TRUE(returned);
         EXPECT_TRUE(scheduler.isMainThread());
         ++calls;
-        result = std::move(text);
+        result = std::move(recognition.text);
         loop.quit();
       },
       scheduler);
