@@ -67,7 +67,8 @@ std::optional<QString> encodeGIF(const std::vector<QImage>& input, const std::ve
   frames.reserve(plan.frames.size());
   for (std::size_t index : plan.frames) frames.push_back(distinct[index]);
   // Quantise before any file exists, so a failure here leaves nothing to clean up.
-  const std::optional<IndexedAnimation> animation = indexFrames(frames, Quantisation{options.palette, options.dithering, options.speed});
+  const std::optional<IndexedAnimation> animation =
+      indexFrames(frames, Quantisation{options.palette, options.dithering, options.speed});
   if (!animation) return std::nullopt;
 
   std::optional<ExclusiveFile> file;
