@@ -35,7 +35,7 @@ QString shape(QString line) {
 class ScreenLayoutX11Test : public rollagram::testing::XvfbTest {};
 
 TEST_F(ScreenLayoutX11Test, TerminalSessionKeepsItsLinesAndColumns) {
-  QFile file(QDir(qEnvironmentVariable("ROLLAGRAM_TEST_DATA")).filePath(QStringLiteral("ocr/terminal_session.txt")));
+  QFile file(QStringLiteral(ROLLAGRAM_OCR_TEST_DATA "/terminal_session.txt"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString truth = QString::fromUtf8(file.readAll()).trimmed();
   const QStringList truthLines = truth.split(QLatin1Char('\n'));
