@@ -1,7 +1,9 @@
-// Encoding a 15-second recording (225 frames of 480×270 screen-like content): wall time per
-// encode, and as counters the file size and the SSIM of the decoded frames against the source.
-// BM_FfmpegTwoPassPalette runs the same frames through ffmpeg (palettegen, then paletteuse)
-// when ffmpeg is on the PATH, for comparison only.
+// Encoding a 15-second recording (225 frames of 480×270): wall time per encode, and as counters
+// the file size and the SSIM of the decoded frames against the source. The frames are drawn
+// screen-like content, or, with ROLLAGRAM_GIF_FRAMES=DIR, the PNG files f000.png … f224.png in
+// DIR (bench_gif_doc_frames writes a recording of scrolling documentation there).
+// BM_FfmpegTwoPassPalette runs the same frames through ffmpeg (palettegen stats_mode=diff, then
+// paletteuse dither=sierra2_4a) when ffmpeg is on the PATH, for comparison only.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -28,7 +30,17 @@ constexpr int kFrames = 225;
 constexpr double kFrameSeconds = 1.0 / 15;
 
 const std::vector<QImage>& recording() {
-  static const std::vector<QImage> frames = screenRecording(kFrames);
+  static const std::vector<QImage> frames = [] {
+    const QString dir = qEnvironmentVariable("ROLLAGRAM_GIF_FRAMES");
+    if (dir.isEmpty()) return screenRecording(kFrames);
+    std::vector<QImage> files;
+    for (int i = 0; i < kFrames; ++i) {
+      QImage frame(QDir(dir).filePath(QString::asprintf("f%03d.png", i)));
+      if (frame.isNull()) break;
+      files.push_back(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    return files;
+  }();
   return frames;
 }
 
@@ -49,10 +61,16 @@ void reportFile(benchmark::State& state, const QString& path) {
   state.counters["duration_cs"] = total;
 }
 
+// Arguments: palette per frame (0/1), changed area only (0/1), dithering in tenths, libimagequant speed.
 void BM_EncodeGIF(benchmark::State& state) {
-  const EncodeOptions options{state.range(0) == 0 ? PaletteMode::shared : PaletteMode::perFrame, state.range(1) != 0};
+  EncodeOptions options;
+  options.palette = state.range(0) == 0 ? PaletteMode::shared : PaletteMode::perFrame;
+  options.onlyChangedArea = state.range(1) != 0;
+  options.dithering = static_cast<float>(state.range(2)) / 10.0f;
+  options.speed = static_cast<int>(state.range(3));
   state.SetLabel(std::string(options.palette == PaletteMode::shared ? "shared palette" : "palette per frame") +
-                 (options.onlyChangedArea ? ", changed area" : ", full frames"));
+                 (options.onlyChangedArea ? ", changed area" : ", full frames") + ", dithering " +
+                 std::to_string(state.range(2) / 10.0).substr(0, 3) + ", speed " + std::to_string(options.speed));
   QTemporaryDir dir;
   const QString path = dir.filePath("out.gif");
   const std::vector<QImage>& frames = recording();
@@ -62,8 +80,17 @@ void BM_EncodeGIF(benchmark::State& state) {
   reportFile(state, path);
 }
 BENCHMARK(BM_EncodeGIF)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"perFrame", "changedArea"})
+    ->ArgNames({"perFrame", "changedArea", "dither10", "speed"})
+    ->Args({0, 1, 10, 4})  // what recordings use
+    ->Args({1, 1, 10, 4})
+    ->Args({0, 0, 10, 4})
+    ->Args({0, 1, 5, 4})
+    ->Args({0, 1, 0, 4})
+    ->Args({0, 1, 0, 5})
+    ->Args({0, 1, 0, 6})
+    ->Args({0, 1, 10, 6})
+    ->Args({0, 1, 10, 8})
+    ->Args({0, 1, 5, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
@@ -81,9 +108,10 @@ void BM_FfmpegTwoPassPalette(benchmark::State& state) {
   rusage before{};
   ::getrusage(RUSAGE_CHILDREN, &before);
   for (auto _ : state) {
-    const bool ok = run({"-v", "error", "-y", "-framerate", "15", "-i", input, "-vf", "palettegen", palette}) &&
-                    run({"-v", "error", "-y", "-framerate", "15", "-i", input, "-i", palette, "-lavfi", "paletteuse",
-                         "-loop", "0", out});
+    const bool ok =
+        run({"-v", "error", "-y", "-framerate", "15", "-i", input, "-vf", "palettegen=stats_mode=diff", palette}) &&
+        run({"-v", "error", "-y", "-framerate", "15", "-i", input, "-i", palette, "-lavfi",
+             "paletteuse=dither=sierra2_4a", "-loop", "0", out});
     if (!ok) {
       state.SkipWithError("ffmpeg is not installed or failed");
       return;

@@ -23,6 +23,7 @@
 #include "core/scheduler.h"
 #include "editor/annotation_editor.h"
 #include "hotkeys/preferences_window.h"
+#include "ocr/text_delivery.h"
 #include "platform/platform.h"
 
 class QAction;
@@ -145,8 +146,8 @@ class AppDelegate : public QObject, private FlowHost {
   // Where the quit action leads (the program: leave the event loop).
   std::function<void()> onQuit;
   // Recognizes an image with the chosen engine; the completion runs once on the main thread
-  // with the text, or nothing on failure.
-  using Recognizer = std::function<void(const QImage&, std::function<void(std::optional<QString>)>)>;
+  // with the text, or nothing (and maybe why) on failure.
+  using Recognizer = std::function<void(const QImage&, ocr::RecognitionCompletion)>;
   Recognizer recognizeOnDevice;
   Recognizer recognizeOnline;
   // What the preferences window changes outside the settings (autostart, the keyring). Filled

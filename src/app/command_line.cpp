@@ -5,6 +5,7 @@
 #include "app/app_commands.h"
 #include "app/capture_command.h"
 #include "app/demo_command.h"
+#include "app/gif_command.h"
 #include "app/scrolling_capture.h"
 #include "app/stitch_command.h"
 #include "app/tray_app.h"
@@ -24,6 +25,8 @@ const std::vector<Command>& commands() {
                       [](CommandContext& c) { return runStitchCommand(c.args, c.out, c.err); }});
     result.push_back({QStringLiteral("ocr"), QStringLiteral("ocr FILE|--region X,Y,W,H [--engine tesseract|ocrspace]"),
                       [](CommandContext& c) { return ocr::runOcrCommand(c.args, c.out, c.err); }});
+    result.push_back({QStringLiteral("gif"), QStringLiteral("gif [--fps N] -o OUT.gif FRAME..."),
+                      [](CommandContext& c) { return runGifCommand(c.args, c.out, c.err); }});
     result.push_back({QStringLiteral("demo"),
                       QStringLiteral("demo [-o FILE]       the built-in scrolling capture on a private display"),
                       [](CommandContext& c) { return runDemoCommand(c.args, c.out, c.err); }});

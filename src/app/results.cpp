@@ -193,10 +193,15 @@ void AppDelegate::recognizeText(const QImage& image) {
     showOCRResultAlert(false);
     return;
   }
-  recognize(image, [this, alive = alive()](std::optional<QString> text) {
+  recognize(image, [this, alive = alive()](ocr::Recognition recognition) {
     if (!alive.lock()) return;
+    if (!recognition.text && !recognition.failure.isEmpty()) {
+      // Not "no text": the engine never got to look, and the user can do something about it.
+      showAlert(AlertStyle::warning, core::L("ocr.failed"), recognition.failure);
+      return;
+    }
     ocr::deliverRecognizedText(
-        text, [this](bool found) { showOCRResultAlert(found); }, QGuiApplication::clipboard());
+        recognition.text, [this](bool found) { showOCRResultAlert(found); }, QGuiApplication::clipboard());
   });
 }
 

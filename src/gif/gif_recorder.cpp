@@ -18,6 +18,7 @@ struct GIFRecorder::State {
   core::Scheduler& scheduler;
   capture::ScreenCaptureService captureService;
   std::vector<QImage> frames;
+  std::vector<double> arrivals;  // scheduler time each frame arrived
   double startWallTime = 0;
   QRectF region;
   Completion onComplete;
@@ -42,14 +43,16 @@ class GIFRecorderSteps {
     s->isStopping = true;
     s->limitTimer.cancel();
     std::vector<QImage> frames = s->frames;
+    const double end = std::min(s->scheduler.now(), s->startWallTime + GIFRecorder::maxDuration);
+    std::vector<double> durations = GIFRecorder::frameDurations(s->arrivals, s->startWallTime, end);
     std::weak_ptr<State> weak = s;
     core::Scheduler* scheduler = &s->scheduler;
-    scheduler->post([weak, scheduler, frames = std::move(frames)] {
+    scheduler->post([weak, scheduler, frames = std::move(frames), durations = std::move(durations)] {
       const auto state = weak.lock();
       if (!state) return;
       state->captureService.stopStream();
-      scheduler->runInBackground(core::Pool::userInitiated, [weak, scheduler, frames] {
-        std::optional<QString> path = encodeGIF(frames, 1.0 / GIFRecorder::fps);
+      scheduler->runInBackground(core::Pool::userInitiated, [weak, scheduler, frames, durations] {
+        std::optional<QString> path = encodeGIF(frames, durations);
         scheduler->post([weak, path = std::move(path)] {
           if (const auto state = weak.lock()) complete(state, path);
         });
@@ -65,6 +68,7 @@ class GIFRecorderSteps {
     }
     QImage scaled = GIFRecorder::scaleDown(image);
     s->frames.push_back(scaled.isNull() ? image : std::move(scaled));
+    s->arrivals.push_back(s->scheduler.now());
     const int count = static_cast<int>(s->frames.size());
     std::weak_ptr<State> weak = s;
     s->scheduler.post([weak, count] {
@@ -108,6 +112,7 @@ void GIFRecorder::start(const QRectF& regionBL, Completion onComplete) {
   s.region = regionBL;
   s.onComplete = std::move(onComplete);
   s.frames.clear();
+  s.arrivals.clear();
   s.startWallTime = s.scheduler.now();
   s.isStopping = false;
   std::weak_ptr<State> weak = state_;
@@ -122,6 +127,18 @@ void GIFRecorder::start(const QRectF& regionBL, Completion onComplete) {
 }
 
 void GIFRecorder::stop() { GIFRecorderSteps::stop(state_); }
+
+std::vector<double> GIFRecorder::frameDurations(const std::vector<double>& arrivals, double start, double end) {
+  std::vector<double> durations;
+  durations.reserve(arrivals.size());
+  for (std::size_t i = 0; i < arrivals.size(); ++i) {
+    // The stream sends its first picture as it starts, showing what was there from the start.
+    const double from = i == 0 ? start : arrivals[i];
+    const double until = i + 1 < arrivals.size() ? arrivals[i + 1] : end;
+    durations.push_back(std::max(0.0, until - from));
+  }
+  return durations;
+}
 
 double GIFRecorder::startWallTime() const { return state_->startWallTime; }
 const std::vector<QImage>& GIFRecorder::frames() const { return state_->frames; }

@@ -18,6 +18,8 @@ class GIFRecorderSteps;
 
 // Records one screen region into a looping GIF: frames from its own capture stream, scaled to
 // at most 480 pixels on the longest side, for at most 15 seconds, encoded off the main thread.
+// The stream delivers only changes, so each frame is shown until the next one arrived and the
+// last until the recording ended: the GIF plays as long as the recording took.
 // Use from the main thread. A recorder serves one recording; it may be destroyed at any time,
 // after which nothing it started calls back.
 class GIFRecorder {
@@ -52,6 +54,10 @@ class GIFRecorder {
 
   // The frame scaled so its longest side is maxDimension pixels (sizes rounded down, smooth
   // filtering); frames already that small are returned unchanged. Null when scaling fails.
+  // How long each frame was on screen, from the times the frames arrived: the first from `start`,
+  // each until the next arrived, the last until `end`.
+  static std::vector<double> frameDurations(const std::vector<double>& arrivals, double start, double end);
+
   static QImage scaleDown(const QImage& frame, double maxDimension = GIFRecorder::maxDimension);
 
  private:

@@ -61,8 +61,8 @@ Image sourceImage(liq_attr* attr, FrameSource& source, int width, int height) {
 
 // libimagequant may refine the palette while it remaps an image, so the palette that goes with
 // the indexes is the one read after remapping, even when the frames share one quantisation.
-bool remap(liq_result* result, liq_image* image, IndexedFrame& frame, int width, int height) {
-  liq_set_dithering_level(result, 1.0f);
+bool remap(liq_result* result, liq_image* image, IndexedFrame& frame, int width, int height, float dithering) {
+  liq_set_dithering_level(result, dithering);
   frame.indexes.resize(static_cast<std::size_t>(width) * height);
   if (liq_write_remapped_image(result, image, frame.indexes.data(), frame.indexes.size()) != LIQ_OK) return false;
   frame.palette = paletteOf(result);
@@ -71,7 +71,7 @@ bool remap(liq_result* result, liq_image* image, IndexedFrame& frame, int width,
 
 }  // namespace
 
-std::optional<IndexedAnimation> indexFrames(const std::vector<QImage>& input, PaletteMode mode) {
+std::optional<IndexedAnimation> indexFrames(const std::vector<QImage>& input, const Quantisation& quantisation) {
   if (input.empty()) return std::nullopt;
   std::vector<QImage> frames;
   frames.reserve(input.size());
@@ -89,16 +89,18 @@ std::optional<IndexedAnimation> indexFrames(const std::vector<QImage>& input, Pa
   if (!attr) return std::nullopt;
   // One index stays free for the transparent pixels of later frames.
   liq_set_max_colors(attr.get(), 255);
+  liq_set_speed(attr.get(), std::clamp(quantisation.speed, 1, 10));
   animation.frames.resize(frames.size());
 
-  if (mode == PaletteMode::perFrame) {
+  const float dithering = std::clamp(quantisation.dithering, 0.0f, 1.0f);
+  if (quantisation.palette == PaletteMode::perFrame) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
       FrameSource source{&frames[i]};
       Image image = sourceImage(attr.get(), source, width, height);
       liq_result* raw = nullptr;
       if (!image || liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK) return std::nullopt;
       Result result(raw);
-      if (!remap(result.get(), image.get(), animation.frames[i], width, height)) return std::nullopt;
+      if (!remap(result.get(), image.get(), animation.frames[i], width, height, dithering)) return std::nullopt;
     }
     return animation;
   }
@@ -116,7 +118,7 @@ std::optional<IndexedAnimation> indexFrames(const std::vector<QImage>& input, Pa
   for (std::size_t i = 0; i < frames.size(); ++i) {
     FrameSource source{&frames[i]};
     Image image = sourceImage(attr.get(), source, width, height);
-    if (!image || !remap(result.get(), image.get(), animation.frames[i], width, height)) return std::nullopt;
+    if (!image || !remap(result.get(), image.get(), animation.frames[i], width, height, dithering)) return std::nullopt;
   }
   return animation;
 }

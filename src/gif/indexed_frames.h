@@ -30,9 +30,16 @@ struct IndexedAnimation {
   std::vector<IndexedFrame> frames;
 };
 
-// Quantises the frames with libimagequant, dithered. The canvas is as large as the largest
+// How the colours of an animation are reduced.
+struct Quantisation {
+  PaletteMode palette = PaletteMode::shared;
+  float dithering = 1.0f;  // libimagequant's Floyd-Steinberg level: 0 none, 1 full
+  int speed = 4;           // libimagequant's speed: 1 slowest and best … 10 fastest
+};
+
+// Quantises the frames with libimagequant. The canvas is as large as the largest
 // frame; smaller frames sit at its top-left corner on black. Alpha is dropped by compositing on
 // black, so every frame is opaque. None when the frames are empty or quantisation fails.
-std::optional<IndexedAnimation> indexFrames(const std::vector<QImage>& frames, PaletteMode mode);
+std::optional<IndexedAnimation> indexFrames(const std::vector<QImage>& frames, const Quantisation& quantisation = {});
 
 }  // namespace rollagram::gif

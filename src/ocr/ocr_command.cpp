@@ -136,14 +136,14 @@ QImage grabRegion(const QRect& pixels, core::Scheduler& scheduler, QString& fail
   return image;
 }
 
-std::optional<QString> recognize(const QImage& image, Engine engine, core::Scheduler& scheduler) {
+Recognition recognize(const QImage& image, Engine engine, core::Scheduler& scheduler) {
   if (engine == Engine::onDevice) return recognizeWithVisionNow(image);
   QEventLoop loop;
-  std::optional<QString> result;
+  Recognition result;
   recognizeWithOCRSpace(
       image,
-      [&](std::optional<QString> text) {
-        result = std::move(text);
+      [&](Recognition recognition) {
+        result = std::move(recognition);
         loop.quit();
       },
       scheduler);
@@ -180,7 +180,9 @@ int runOcrCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
   }
 
-  const std::optional<QString> text = recognize(image, options.engine, scheduler);
+  const Recognition recognition = recognize(image, options.engine, scheduler);
+  const std::optional<QString>& text = recognition.text;
+  if (!text && !recognition.failure.isEmpty()) return fail(kExitFailure, recognition.failure);
   if (!text) return fail(kExitFailure, QStringLiteral("recognition failed (the system log says why)"));
   if (text->isEmpty()) return fail(kExitFailure, QStringLiteral("no text found"));
   out << *text << "\n";

@@ -1,6 +1,9 @@
 #include "ocr/ocr_space_client.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -35,9 +38,52 @@ QString transportErrorText(const QNetworkReply& reply) {
   return reply.errorString();
 }
 
-void finish(core::Scheduler& scheduler, RecognitionCompletion completion, std::optional<QString> text) {
-  scheduler.post([completion = std::move(completion), text = std::move(text)]() {
-    if (completion) completion(text);
+QString hostOf(const QUrl& url) {
+  return url.port() >= 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port()) : url.host();
+}
+
+// Why the service gave no text, for the user: the transport failure, or what the service said.
+QString failureText(const QNetworkReply& reply, bool transportError, const QByteArray& data, int timeoutMs) {
+  const QString host = hostOf(reply.url());
+  if (transportError) {
+    switch (reply.error()) {
+      case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("The service at %1 refused the connection.").arg(host);
+      case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("The host %1 was not found; is the computer online?").arg(reply.url().host());
+      case QNetworkReply::OperationCanceledError:
+      case QNetworkReply::TimeoutError:
+        return QStringLiteral("The service at %1 did not answer within %2 seconds.").arg(host).arg(timeoutMs / 1000.0);
+      default:
+        return QStringLiteral("The service at %1 could not be reached: %2").arg(host, reply.errorString());
+    }
+  }
+  // The service's own words when it gives any ("The API key is invalid", "E101: ...").
+  QString message;
+  const QJsonValue error = QJsonDocument::fromJson(data).object().value(QStringLiteral("ErrorMessage"));
+  if (error.isString()) message = error.toString();
+  if (error.isArray()) {
+    QStringList parts;
+    for (const QJsonValue& part : error.toArray()) {
+      if (part.isString()) parts << part.toString();
+    }
+    message = parts.join(QLatin1Char(' '));
+  }
+  message = message.simplified();
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (status.isValid() && status.toInt() >= 400) {
+    const QString reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    QString answer = QStringLiteral("The service at %1 answered HTTP %2").arg(host).arg(status.toInt());
+    if (!reason.isEmpty()) answer += QLatin1Char(' ') + reason;
+    return message.isEmpty() ? answer + QLatin1Char('.') : answer + QStringLiteral(": ") + message;
+  }
+  if (!message.isEmpty()) return QStringLiteral("The service reported: %1").arg(message);
+  return QStringLiteral("The service at %1 sent a reply without text results.").arg(host);
+}
+
+void finish(core::Scheduler& scheduler, RecognitionCompletion completion, Recognition recognition) {
+  scheduler.post([completion = std::move(completion), recognition = std::move(recognition)]() {
+    if (completion) completion(recognition);
   });
 }
 
@@ -48,26 +94,29 @@ void postOcrSpaceUpload(const QByteArray& jpeg, const OcrSpaceUpload& upload, Re
   const QByteArray boundary = newBoundary();
   const QNetworkRequest request = ocrSpaceRequest(upload.url, boundary, upload.apiKey, upload.timeoutMs);
   QNetworkReply* reply = networkAccess()->post(request, multipartBody(jpeg, boundary));
-  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion = std::move(completion), &scheduler]() {
-    reply->deleteLater();
-    const bool transportError = isTransportError(*reply);
-    const QByteArray data = transportError ? QByteArray() : reply->readAll();
-    std::optional<QString> text = transportError ? std::nullopt : parseOcrSpaceReply(data);
-    if (text) {
-      core::Log::system(core::format("[rollagram] OCR.space: %d chars", static_cast<int>(text->size())));
-    } else {
-      const QString why = transportError ? transportErrorText(*reply) : QStringLiteral("nil");
-      core::Log::system(core::format("[rollagram] OCR.space: error=%s", qUtf8Printable(why)));
-    }
-    finish(scheduler, completion, std::move(text));
-  });
+  const int timeoutMs = upload.timeoutMs;
+  QObject::connect(
+      reply, &QNetworkReply::finished, reply, [reply, completion = std::move(completion), timeoutMs, &scheduler]() {
+        reply->deleteLater();
+        const bool transportError = isTransportError(*reply);
+        const QByteArray data = transportError ? QByteArray() : reply->readAll();
+        std::optional<QString> text = transportError ? std::nullopt : parseOcrSpaceReply(data);
+        if (text) {
+          core::Log::system(core::format("[rollagram] OCR.space: %d chars", static_cast<int>(text->size())));
+          finish(scheduler, completion, Recognition(std::move(text)));
+          return;
+        }
+        const QString why = transportError ? transportErrorText(*reply) : QStringLiteral("nil");
+        core::Log::system(core::format("[rollagram] OCR.space: error=%s", qUtf8Printable(why)));
+        finish(scheduler, completion, Recognition::failed(failureText(*reply, transportError, data, timeoutMs)));
+      });
 }
 
 void recognizeWithOCRSpace(const QImage& image, RecognitionCompletion completion, core::Scheduler& scheduler,
                            int timeoutMs) {
   const std::optional<QByteArray> jpeg = encodeUpload(image);
   if (!jpeg) {
-    finish(scheduler, std::move(completion), std::nullopt);
+    finish(scheduler, std::move(completion), Recognition());
     return;
   }
   const QUrl url(core::Settings::shared().ocrSpaceURL());

@@ -54,7 +54,6 @@ class EnginePool {
                   .arg(QString::fromStdString(languages), QString::fromLocal8Bit(path));
       return nullptr;
     }
-    engine->SetPageSegMode(tesseract::PSM_AUTO);
     return engine;
   }
 
@@ -183,31 +182,28 @@ LineRecognition recognizeLines(const QImage& image, const EngineOptions& options
   engine->SetImage(prepared.constBits(), prepared.width(), prepared.height(), bytesPerPixel,
                    int(prepared.bytesPerLine()));
   engine->SetSourceResolution(96 * std::max(1, preparation.upscale));
+  engine->SetPageSegMode(options.layout == PageLayout::automatic ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_BLOCK);
   if (engine->Recognize(nullptr) != 0) {
     result.error = QStringLiteral("the recognizer failed on a %1x%2 image").arg(image.width()).arg(image.height());
     pool().release(key, std::move(engine));
     return result;
   }
   std::unique_ptr<tesseract::ResultIterator> words(engine->GetIterator());
+  std::vector<RecognizedLine> lines;
   if (words && !words->Empty(tesseract::RIL_WORD)) {
-    std::vector<RecognizedWord> line;
-    int lineHeight = 0;
     do {
       int left = 0, top = 0, right = 0, bottom = 0;
-      if (words->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-        line.clear();
+      if (words->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || lines.empty()) {
         words->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-        lineHeight = bottom - top;
+        lines.push_back({{}, bottom - top});
       }
       const std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_WORD));
       words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-      line.push_back(
+      lines.back().words.push_back(
           {text ? QString::fromUtf8(text.get()) : QString(), QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
-      if (words->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD)) {
-        result.lines.push_back(assembleLine(line, lineHeight));
-      }
     } while (words->Next(tesseract::RIL_WORD));
   }
+  result.lines = assembleLines(lines);
   words.reset();
   pool().release(key, std::move(engine));
   return result;

@@ -40,9 +40,16 @@ struct LineRecognition {
   std::optional<QString> error;
 };
 
+// How the engine finds the lines of a page.
+enum class PageLayout {
+  automatic,     // the engine's own analysis: columns and blocks, each read on its own
+  uniformBlock,  // one block of text: every row across the whole image is one line
+};
+
 struct EngineOptions {
   QStringList languages;                   // empty: installedLanguages()
   std::optional<Preparation> preparation;  // none: defaultPreparation()
+  PageLayout layout = PageLayout::uniformBlock;
 };
 
 // Synchronous and thread-safe; engines are loaded once per language set and reused.

@@ -8,9 +8,24 @@ class QClipboard;
 
 namespace rollagram::ocr {
 
-// What an engine hands back, always on the main thread: none when recognition failed, an empty
-// text when it ran and found nothing.
-using RecognitionCompletion = std::function<void(std::optional<QString> text)>;
+// What an engine hands back, always on the main thread: the text (empty when the engine ran and
+// found nothing), or none when recognition failed, with why when the engine can tell the user
+// something better than "no text" (the online service could not be reached or refused).
+struct Recognition {
+  Recognition() = default;
+  Recognition(std::nullopt_t) {}
+  Recognition(QString found) : text(std::move(found)) {}
+  Recognition(std::optional<QString> found) : text(std::move(found)) {}
+  static Recognition failed(QString why) {
+    Recognition recognition;
+    recognition.failure = std::move(why);
+    return recognition;
+  }
+
+  std::optional<QString> text;
+  QString failure;  // one sentence for the user; empty when there is nothing to say
+};
+using RecognitionCompletion = std::function<void(Recognition recognition)>;
 
 // True exactly when the user chose the online engine (ocr_engine == "OCR_SPACE"); any other
 // value, or none, means the on-device engine.

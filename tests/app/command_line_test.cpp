@@ -30,7 +30,7 @@ TEST(CommandLineTest, VersionAndHelp) {
   const ProgramRun help = runProgram({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.err.isEmpty());
-  for (const char* word : {"capture", "stitch", "demo", "ocr", "scrolling", "rollagram://"}) {
+  for (const char* word : {"capture", "stitch", "demo", "ocr", "gif [--fps N]", "scrolling", "rollagram://"}) {
     EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
   }
 }

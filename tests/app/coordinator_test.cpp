@@ -409,6 +409,20 @@ TEST_F(CoordinatorTest, OCRTextGoesToTheClipboardAndTheAlertSaysSo) {
   ASSERT_EQ(dialogs.alerts.size(), 2u);
   EXPECT_EQ(dialogs.alerts[1].message, "No Text Found");
   EXPECT_EQ(dialogs.alerts[1].informativeText, "Could not recognize any text in the selected area.");
+
+  // A failure the engine can explain is explained, and the clipboard keeps its text.
+  delegate->recognizeOnline = [&](const QImage&, auto completion) {
+    world.scheduler.post([completion] {
+      completion(ocr::Recognition::failed(QStringLiteral("The service at 127.0.0.1:9 refused the connection.")));
+    });
+  };
+  delegate->request(CaptureKind::ocr);
+  confirm(kRegion);
+  advance(0.3);
+  ASSERT_EQ(dialogs.alerts.size(), 3u);
+  EXPECT_EQ(dialogs.alerts[2].message, "Text Recognition Failed");
+  EXPECT_EQ(dialogs.alerts[2].informativeText, "The service at 127.0.0.1:9 refused the connection.");
+  EXPECT_EQ(QApplication::clipboard()->text(), "line one\nline two");
 }
 
 TEST_F(CoordinatorTest, WindowCapturePicksAndShowsThePanel) {

@@ -69,21 +69,37 @@ double meanDifference(const QImage& a, const QImage& b, QRect area) {
   return sum / (3.0 * area.width() * area.height());
 }
 
-TEST(FrameDelays, RoundTheRunningTimeSoTheTotalStaysExact) {
+TEST(FramePlan, RoundsTheRunningTimeAndNeverWritesADelayViewersStretch) {
+  const double t = 1.0 / 15;
   struct Case {
-    std::size_t count;
-    double delay;
-    std::vector<int> expected;
+    const char* name;
+    std::vector<double> durations;
+    std::vector<std::size_t> frames;
+    std::vector<int> delays;
   };
   const Case cases[] = {
-      {6, 1.0 / 15, {7, 6, 7, 7, 6, 7}},
-      {3, 0.1, {10, 10, 10}},
-      {4, 0.025, {3, 2, 3, 2}},
-      {0, 1.0 / 15, {}},
+      {"even 1/15 s", {t, t, t, t, t, t}, {0, 1, 2, 3, 4, 5}, {7, 6, 7, 7, 6, 7}},
+      {"even 25 ms", {0.025, 0.025, 0.025, 0.025}, {0, 1, 2, 3}, {3, 2, 3, 2}},
+      {"as they came", {0.4, 0.07, 1.2, 0.066, 2.5}, {0, 1, 2, 3, 4}, {40, 7, 120, 7, 250}},
+      // Frames 1 and 2 arrived 4 ms apart: frame 2 takes frame 1's place and time.
+      {"a burst", {0.1, 0.004, 0.096, 0.1}, {0, 2, 3}, {10, 10, 10}},
+      {"zero-length frames", {0.0, 0.0, 0.3}, {2}, {30}},
+      // The picture the recording ended on is kept, if only for 2 cs.
+      {"stopped as the last frame came", {0.2, 0.0}, {0, 1}, {20, 2}},
+      {"one frame", {5.0}, {0}, {500}},
+      {"none", {}, {}, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(frameDelaysCentiseconds(c.count, c.delay), c.expected) << c.delay;
-  const std::vector<int> second = frameDelaysCentiseconds(15, 1.0 / 15);
-  EXPECT_EQ(std::accumulate(second.begin(), second.end(), 0), 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FramePlan plan = planFrames(c.durations);
+    EXPECT_EQ(plan.frames, c.frames);
+    EXPECT_EQ(plan.delays, c.delays);
+  }
+  const FramePlan second = planFrames(std::vector<double>(15, t));
+  EXPECT_EQ(std::accumulate(second.delays.begin(), second.delays.end(), 0), 100);
+  // 9 s of a mostly still screen: few frames, and the GIF still lasts 9 s.
+  const FramePlan still = planFrames({3.0, t, t, 2.5, t, 3.3});
+  EXPECT_EQ(std::accumulate(still.delays.begin(), still.delays.end(), 0), 900);
 }
 
 struct EncoderTest : ::testing::Test {
@@ -100,7 +116,7 @@ TEST_F(EncoderTest, WritesLoopingGIF89aWithEveryFrameShownFully) {
   EXPECT_EQ(gif->screen, QSize(96, 48));
   EXPECT_EQ(gif->loopCount, 0);
   ASSERT_EQ(gif->shown.size(), 30u);
-  EXPECT_EQ(gif->delays, frameDelaysCentiseconds(30, 1.0 / 15));
+  EXPECT_EQ(gif->delays, planFrames(std::vector<double>(30, 1.0 / 15)).delays);
   // The first frame covers the canvas opaquely; later frames are drawn over it and never
   // cleared, so a see-through pixel shows the colour the frame itself has there.
   EXPECT_EQ(gif->rects[0], QRect(0, 0, 96, 48));
@@ -193,16 +209,17 @@ TEST_F(EncoderTest, ChangedAreaFramesShowTheSamePicturesAsFullFrames) {
   EXPECT_NE(cropped->transparentIndexes[5], -1);
 }
 
-TEST_F(EncoderTest, RepeatedAndOddSizedFramesStillTakeOneFrameEach) {
+// A repeated picture is shown on, not stored again; a smaller frame sits at the top-left on black.
+TEST_F(EncoderTest, RepeatedFramesAreShownOnAndOddSizedFramesSitTopLeft) {
   std::vector<QImage> frames = {colourFixture(96, 48, 0), colourFixture(96, 48, 0), colourFixture(40, 30, 1)};
-  const auto gif = readGIF(*encodeGIF(frames, 1.0 / 15));
+  const auto gif = readGIF(*encodeGIF(frames, {0.5, 0.25, 0.25}));
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->screen, QSize(96, 48));
-  ASSERT_EQ(gif->shown.size(), 3u);
-  EXPECT_EQ(gif->shown[1], gif->shown[0]);
-  // The smaller frame sits at the top-left on black.
-  EXPECT_LE(maxDifference(gif->shown[2], frames[2], QRect(0, 0, 40, 24)), 2);
-  EXPECT_EQ(gif->shown[2].pixel(60, 40), qRgb(0, 0, 0));
+  ASSERT_EQ(gif->shown.size(), 2u);
+  EXPECT_EQ(gif->delays, (std::vector<int>{75, 25}));
+  EXPECT_LE(maxDifference(gif->shown[0], frames[0], QRect(0, 0, 96, 48)), 2);
+  EXPECT_LE(maxDifference(gif->shown[1], frames[2], QRect(0, 0, 40, 24)), 2);
+  EXPECT_EQ(gif->shown[1].pixel(60, 40), qRgb(0, 0, 0));
 }
 
 TEST_F(EncoderTest, NoFramesGiveNoneAndNoFile) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <numeric>
 
 #include "core/manual_scheduler.h"
 #include "gif/gif_encoder.h"
@@ -84,6 +85,7 @@ TEST_F(RecorderTest, RecordingDecodesToTheStoredFramesScaledToAtMost480) {
     scrollTicks(9);
     ASSERT_EQ(recorder->frames().size(), 10u);
     for (const QImage& frame : recorder->frames()) EXPECT_EQ(frame.size(), c.expected);
+    scheduler.advance(0.5);  // the last picture stays on screen until the stop
     recorder->stop();
     scheduler.runPending();
     ASSERT_EQ(completions.size(), 1u);
@@ -94,10 +96,32 @@ TEST_F(RecorderTest, RecordingDecodesToTheStoredFramesScaledToAtMost480) {
     EXPECT_EQ(gif->screen, c.expected);
     EXPECT_EQ(gif->loopCount, 0);
     EXPECT_EQ(gif->shown.size(), 10u);
-    EXPECT_EQ(gif->delays, (std::vector<int>{7, 6, 7, 7, 6, 7, 7, 6, 7, 7}));
+    EXPECT_EQ(gif->delays, (std::vector<int>{7, 6, 7, 7, 6, 7, 7, 6, 7, 50}));
     EXPECT_FALSE(desktop.streams().back().running);
     QFile::remove(*completions[0]);
   }
+}
+
+// The stream sends only changes: each picture is shown until the next change came, the last
+// until the stop, so the GIF plays exactly as long as the recording took.
+TEST_F(RecorderTest, FramesLastUntilTheNextChangeAndTheGifAsLongAsTheRecording) {
+  start(QRectF(0, 0, 400, 300));
+  // The first picture arrives as the stream starts; a change shows at the stream's next tick
+  // (every 1/15 s): changes at 0.25, 1.7167 and 1.7833 s arrive at 0.2667, 1.7333 and 1.8 s.
+  scheduler.advance(0.25);
+  scrollTicks(1);
+  scheduler.advance(1.4);
+  scrollTicks(2);
+  scheduler.advance(3.0);
+  recorder->stop();  // at 4.85 s
+  scheduler.runPending();
+  ASSERT_EQ(completions.size(), 1u);
+  ASSERT_TRUE(completions[0]);
+  const auto gif = readGIF(*completions[0]);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->shown.size(), 4u);
+  EXPECT_EQ(gif->delays, (std::vector<int>{27, 146, 7, 305}));
+  EXPECT_EQ(std::accumulate(gif->delays.begin(), gif->delays.end(), 0), 485);
 }
 
 TEST_F(RecorderTest, FrameCountIsReportedAfterEachStoredFrame) {

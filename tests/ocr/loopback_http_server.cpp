@@ -46,6 +46,25 @@ void LoopbackHttpServer::reply(int status, const QByteArray& body) {
   body_ = body;
 }
 
+namespace {
+
+QByteArray reasonPhrase(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 403:
+      return "Forbidden";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Reply";
+  }
+}
+
+}  // namespace
+
 void LoopbackHttpServer::onConnection() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     auto buffer = std::make_shared<QByteArray>();
@@ -57,7 +76,7 @@ void LoopbackHttpServer::onConnection() {
       buffer->clear();
       requests_.push_back(*request);
       if (quiet_) return;
-      QByteArray response = "HTTP/1.1 " + QByteArray::number(status_) + " Reply\r\n";
+      QByteArray response = "HTTP/1.1 " + QByteArray::number(status_) + " " + reasonPhrase(status_) + "\r\n";
       response += "Content-Type: application/json\r\nConnection: close\r\n";
       response += "Content-Length: " + QByteArray::number(body_.size()) + "\r\n\r\n" + body_;
       socket->write(response);

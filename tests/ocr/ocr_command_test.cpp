@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -77,12 +78,25 @@ TEST_F(OcrCommandTest, UsesTheOnlineEngineFromTheSettingsOrTheOption) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, QStringLiteral("rollagram ocr: no text found\n"));
 
-  server.reply(200, "not json");
+  // A failure says why, in one line.
+  server.reply(503, "");
   run = runCommand({QStringLiteral("--engine"), QStringLiteral("ocrspace"), path});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.isEmpty());
-  EXPECT_TRUE(run.err.startsWith(QStringLiteral("rollagram ocr: recognition failed"))) << run.err.toStdString();
+  EXPECT_EQ(run.err,
+            QStringLiteral("rollagram ocr: The service at 127.0.0.1:%1 answered HTTP 503 Service Unavailable.\n")
+                .arg(server.url().port()));
   EXPECT_EQ(server.requests().size(), 2u);
+
+  QTcpServer closed;  // a port nobody listens on
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  settings_->setString(QString::fromLatin1(core::SettingsKey::ocrSpaceURL),
+                       QStringLiteral("http://127.0.0.1:%1/parse/image").arg(port));
+  run = runCommand({path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, QStringLiteral("rollagram ocr: The service at 127.0.0.1:%1 refused the connection.\n").arg(port));
   qunsetenv(kApiKeyEnvironment);
 }
 

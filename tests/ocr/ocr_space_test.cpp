@@ -60,16 +60,19 @@ class OcrSpaceTest : public ::testing::Test {
 
   // Runs the online engine the way the program does and waits for its completion.
   std::optional<QString> recognize(const QImage& image, int timeoutMs = kOcrSpaceTimeoutMs) {
+    return recognizeWithReason(image, timeoutMs).text;
+  }
+  Recognition recognizeWithReason(const QImage& image, int timeoutMs = kOcrSpaceTimeoutMs) {
     core::QtScheduler scheduler;
     QEventLoop loop;
     int calls = 0;
-    std::optional<QString> result;
+    Recognition result;
     recognizeWithOCRSpace(
         image,
-        [&](std::optional<QString> text) {
+        [&](Recognition recognition) {
           EXPECT_TRUE(scheduler.isMainThread());
           ++calls;
-          result = std::move(text);
+          result = std::move(recognition);
           loop.quit();
         },
         scheduler, timeoutMs);
@@ -134,22 +137,30 @@ TEST_F(OcrSpaceTest, LargeImagesAreScaledToFitTheService) {
   EXPECT_EQ(jpegSize(body.mid(start, body.indexOf("\xFF\xD9", start) + 2 - start)), QSize(4096, 512));
 }
 
-TEST_F(OcrSpaceTest, RepliesWithoutParsedResultsAreFailuresWithoutAnError) {
+// The log keeps its "nil" (no transport error); the user is told what the service answered.
+TEST_F(OcrSpaceTest, RepliesWithoutParsedResultsAreFailuresThatSayWhatTheServiceAnswered) {
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(server_.url().port());
   const struct {
     const char* name;
     int status;
     QByteArray body;
+    QString failure;
   } cases[] = {
-      {"service error", 200, R"({"OCRExitCode":99,"IsErroredOnProcessing":true,"ErrorMessage":["E101"]})"},
-      {"rejected key", 403, R"({"ErrorMessage":"The API key is invalid"})"},
-      {"garbage", 200, "<html>502 Bad Gateway"},
-      {"empty body", 500, ""},
+      {"service error", 200, R"({"OCRExitCode":99,"IsErroredOnProcessing":true,"ErrorMessage":["E101:", "Timed out"]})",
+       QStringLiteral("The service reported: E101: Timed out")},
+      {"rejected key", 403, R"({"ErrorMessage":"The API key is invalid"})",
+       QStringLiteral("The service at %1 answered HTTP 403 Forbidden: The API key is invalid").arg(host)},
+      {"garbage", 200, "<html>502 Bad Gateway",
+       QStringLiteral("The service at %1 sent a reply without text results.").arg(host)},
+      {"empty body", 500, "", QStringLiteral("The service at %1 answered HTTP 500 Internal Server Error.").arg(host)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server_.reply(c.status, c.body);
     core::Log::Capture log;
-    EXPECT_EQ(recognize(pattern(40, 30)), std::nullopt);
+    const Recognition recognition = recognizeWithReason(pattern(40, 30));
+    EXPECT_EQ(recognition.text, std::nullopt);
+    EXPECT_EQ(recognition.failure, c.failure);
     EXPECT_EQ(log.texts(), std::vector<std::string>{"[rollagram] OCR.space: error=nil"});
   }
 }
@@ -157,7 +168,10 @@ TEST_F(OcrSpaceTest, RepliesWithoutParsedResultsAreFailuresWithoutAnError) {
 TEST_F(OcrSpaceTest, TransportFailuresNameTheError) {
   server_.stayQuiet();
   core::Log::Capture log;
-  EXPECT_EQ(recognize(pattern(40, 30), /*timeoutMs=*/300), std::nullopt);
+  Recognition recognition = recognizeWithReason(pattern(40, 30), /*timeoutMs=*/300);
+  EXPECT_EQ(recognition.text, std::nullopt);
+  EXPECT_EQ(recognition.failure,
+            QStringLiteral("The service at 127.0.0.1:%1 did not answer within 0.3 seconds.").arg(server_.url().port()));
   EXPECT_EQ(log.texts(), std::vector<std::string>{"[rollagram] OCR.space: error=The request timed out."});
 
   QTcpServer closed;
@@ -167,7 +181,9 @@ TEST_F(OcrSpaceTest, TransportFailuresNameTheError) {
   settings_->setString(QString::fromLatin1(core::SettingsKey::ocrSpaceURL),
                        QStringLiteral("http://127.0.0.1:%1/parse/image").arg(port));
   log.clear();
-  EXPECT_EQ(recognize(pattern(40, 30)), std::nullopt);
+  recognition = recognizeWithReason(pattern(40, 30));
+  EXPECT_EQ(recognition.text, std::nullopt);
+  EXPECT_EQ(recognition.failure, QStringLiteral("The service at 127.0.0.1:%1 refused the connection.").arg(port));
   ASSERT_EQ(log.texts().size(), 1u);
   EXPECT_EQ(log.texts().front(), "[rollagram] OCR.space: error=Connection refused");
 }

@@ -74,6 +74,40 @@ ScreenText renderScreenshot(Theme theme) {
   return {image, shown.join(QLatin1Char('\n'))};
 }
 
+ScreenText renderTable(const std::vector<QStringList>& rows, int pixelSize, Theme theme) {
+  const QFont body = font(pixelSize), header = font(pixelSize, true);
+  const int gutter = 28, margin = 16;
+  std::vector<int> widths;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const QFontMetrics metrics(r == 0 ? header : body);
+    for (qsizetype c = 0; c < rows[r].size(); ++c) {
+      if (widths.size() <= std::size_t(c)) widths.push_back(0);
+      widths[c] = std::max(widths[c], metrics.horizontalAdvance(rows[r][c]));
+    }
+  }
+  int width = 2 * margin;
+  for (int w : widths) width += w + gutter;
+  const int rowHeight = QFontMetrics(body).lineSpacing() + 12;
+  QImage image(width, int(rows.size()) * rowHeight + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+  image.fill(ground(theme));
+  QPainter painter(&image);
+  QStringList lines;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const int top = margin + int(r) * rowHeight;
+    if (r > 0) painter.fillRect(QRect(margin, top, width - 2 * margin, 1), QColor(128, 128, 128, 90));
+    painter.setFont(r == 0 ? header : body);
+    painter.setPen(ink(theme));
+    int x = margin + gutter / 2;
+    for (qsizetype c = 0; c < rows[r].size(); ++c) {
+      painter.drawText(x, top + 6 + QFontMetrics(painter.font()).ascent(), rows[r][c]);
+      x += widths[c] + gutter;
+    }
+    lines << rows[r].join(QStringLiteral("  "));
+  }
+  painter.end();
+  return {image, lines.join(QLatin1Char('\n'))};
+}
+
 double characterErrorRate(const QString& expected, const QString& recognized) {
   const QString a = expected.simplified();
   const QString b = recognized.simplified();

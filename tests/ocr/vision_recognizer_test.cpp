@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -79,6 +80,34 @@ TEST(VisionRecognizer, ReadsChineseJapaneseAndKoreanWithoutSpacesInsideWords) {
   }
 }
 
+// A table comes back row by row with its cells in order and set apart by at least two spaces.
+// The engine's own page analysis (PageLayout::automatic) reads it column by column: 24 lines,
+// character error rate 74 %.
+TEST(VisionRecognizer, TableKeepsItsRowsAndColumns) {
+  const std::vector<QStringList> rows{
+      {"Package", "Version", "Installed size", "Updated"},     {"qt6-base-dev", "6.4.2", "12.5 MB", "2023-01-10"},
+      {"libopencv-core-dev", "4.6.0", "3.1 MB", "2022-12-02"}, {"libtesseract-dev", "5.3.0", "9.8 MB", "2023-01-04"},
+      {"libgif-dev", "5.2.1", "94 kB", "2022-11-19"},          {"libimagequant-dev", "2.17.0", "47 kB", "2022-10-30"},
+  };
+  for (const Theme theme : {Theme::light, Theme::dark}) {
+    for (const int pixelSize : {12, 14}) {
+      SCOPED_TRACE(
+          QStringLiteral("%1 px, %2").arg(pixelSize).arg(theme == Theme::light ? "light" : "dark").toStdString());
+      const testing::ScreenText table = testing::renderTable(rows, pixelSize, theme);
+      const std::optional<QString> text = recognizeWithVisionNow(table.image);
+      ASSERT_TRUE(text.has_value());
+      // Measured: 0 % at 12 and 14 px in both themes.
+      EXPECT_LE(characterErrorRate(table.text, *text), 0.01) << text->toStdString();
+      const QStringList lines = text->split(QLatin1Char('\n'));
+      ASSERT_EQ(lines.size(), qsizetype(rows.size())) << text->toStdString();
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(lines[qsizetype(r)].split(QRegularExpression(QStringLiteral(" {2,}"))).size(), rows[r].size())
+            << lines[qsizetype(r)].toStdString();
+      }
+    }
+  }
+}
+
 TEST(VisionRecognizer, TextOnATransparentGroundIsRead) {
   QImage image(480, 60, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -113,11 +142,11 @@ TEST(VisionRecognizer, CompletesOnceOnTheMainQueueAfterReturning) {
   std::optional<QString> result;
   recognizeWithVision(
       screen.image,
-      [&](std::optional<QString> text) {
+      [&](Recognition recognition) {
         EXPECT_TRUE(returned);
         EXPECT_TRUE(scheduler.isMainThread());
         ++calls;
-        result = std::move(text);
+        result = std::move(recognition.text);
         loop.quit();
       },
       scheduler);
