@@ -149,7 +149,6 @@ void AppDelegate::openResultWindow(bool record) {
   if (record) {
     addToHistory(image, result->inputFrameCount >= 2 ? history::CaptureType::scrolling : history::CaptureType::region);
   }
-  if (visibleFrame) window->move(visibleFrame->center().toPoint() - window->rect().center());
   window->show();
   window->raise();
   window->activateWindow();

@@ -50,13 +50,10 @@ void Log::write(Sink sink, std::string_view line) {
   const std::string text(line);
   std::lock_guard lock(logMutex());
   for (Capture* capture : captures()) capture->add(Line{sink, text});
-  if (sink == Sink::system) {
-    openSyslogOnce();
-    syslog(LOG_NOTICE, "%s", text.c_str());
-  } else {
-    std::fprintf(stdout, "%s\n", text.c_str());
-    std::fflush(stdout);
-  }
+  // Both kinds of line are diagnostics and go to the journal: standard output belongs to the
+  // commands' own results (`-o -` writes an image there).
+  openSyslogOnce();
+  syslog(LOG_NOTICE, "%s", text.c_str());
   if (mirrorToStderr()) {
     std::fprintf(stderr, "%s\n", text.c_str());
   }

@@ -7,8 +7,9 @@
 
 namespace rollagram::core {
 
-// The one diagnostic sink. Lines meant for the system log go to syslog (the journal), lines
-// meant for standard output go to stdout. ROLLAGRAM_LOG=stderr mirrors every line to stderr.
+// The one diagnostic sink. Every line goes to syslog (the journal), never to standard output;
+// the two sinks only tell status lines (`out`) from detail (`system`) for whoever reads them.
+// ROLLAGRAM_LOG=stderr mirrors every line to stderr.
 // There are no levels: each line is one event, written as given.
 class Log {
  public:

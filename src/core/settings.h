@@ -20,6 +20,8 @@ inline constexpr const char* ocrRemoveLinebreaks = "ocr_remove_linebreaks";
 inline constexpr const char* defaultFormat = "defaultFormat";
 inline constexpr const char* defaultFormatMigrated = "defaultFormat.webpRemoved.migrated";
 inline constexpr const char* launchAtLogin = "launchAtLogin";
+// The folder the last image was saved to; the save dialog opens there.
+inline constexpr const char* lastSaveFolder = "lastSaveFolder";
 inline constexpr const char* stitchDebug = "rollagram.stitchDebug";
 // The online OCR service URL (a setting so tests can point it at a loopback server).
 inline constexpr const char* ocrSpaceURL = "ocr_space_url";

@@ -13,6 +13,10 @@ void AnnotationEditor::openResult(const QImage& image) {
                      : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   history_.clear();
   counterAnnotation_ = 0;
+  // Every window starts without a tool, so the first drag on a fresh result draws nothing the
+  // user did not ask for (colour and width are preferences and stay).
+  tool_ = AnnotationTool::none;
+  mosaicMode_ = false;
   preview_ = {};
   shapeActive_ = false;
   strokeActive_ = false;
@@ -81,14 +85,14 @@ std::optional<QRect> AnnotationEditor::handleMouse(Mouse kind, QPointF p) {
     paintCounterBadge(piece, counterAnnotation_, p, zoom_);
     return bounds;
   }
-  if (!insideView(p)) {
-    // A press outside starts nothing, and a release outside commits nothing: a later drag must
-    // not continue a shape or stroke begun earlier, and a shape let go outside disappears.
-    if (kind == Mouse::drag) return std::nullopt;
+  if (kind == Mouse::press && !insideView(p)) {
+    // A press outside the image starts nothing and ends whatever an earlier press left behind.
     const QRect shown = endGesture();
     if (shown.isEmpty()) return std::nullopt;
     return shown;
   }
+  // A drag that goes past the image keeps following the pointer, drawn clipped to the image, and
+  // a release there commits exactly what was shown.
   const bool brush = tool_ == AnnotationTool::brush;
   switch (kind) {
     case Mouse::press: {

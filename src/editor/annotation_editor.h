@@ -21,7 +21,8 @@ class AnnotationEditor {
  public:
   enum class Mouse { press, drag, release };
 
-  // A new result: history and counter numbering start again; tool, colour and width carry over.
+  // A new result: history, counter numbering and the tool start again (no tool, no mosaic);
+  // colour and width carry over.
   void openResult(const QImage& image);
   // The image view's bounds (the displayed image's size in points) and the zoom it is shown at.
   void setView(QSizeF viewSize, double zoom);

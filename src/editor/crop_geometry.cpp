@@ -21,13 +21,6 @@ QRectF initialCropRect(QSizeF overlaySize) {
   return QRectF(20, 20, overlaySize.width() - 40, overlaySize.height() - 40);
 }
 
-CropButtons cropButtonRects(const QRectF& cropRect) {
-  const double x = cropRect.x() + cropRect.width() / 2 - 90;
-  double y = cropRect.y() - 32 - 8;
-  if (y < 4) y = maxY(cropRect) + 8;
-  return {QRectF(x, y, 86, 32), QRectF(x + 94, y, 86, 32)};
-}
-
 CropDrag cropHitTest(const QRectF& r, QPointF p) {
   const double h = cropHitRadius;
   const bool nearL = std::abs(p.x() - r.x()) < h;
@@ -46,13 +39,6 @@ CropDrag cropHitTest(const QRectF& r, QPointF p) {
   if (nearB && innerX) return CropDrag::b;
   if (contains(r, p)) return CropDrag::move;
   return CropDrag::none;
-}
-
-CropDrag cropPressMode(const QRectF& cropRect, QPointF p) {
-  const CropButtons buttons = cropButtonRects(cropRect);
-  if (contains(buttons.confirm, p)) return CropDrag::confirmBtn;
-  if (contains(buttons.cancel, p)) return CropDrag::cancelBtn;
-  return cropHitTest(cropRect, p);
 }
 
 QRectF cropDragged(CropDrag mode, const QRectF& original, QPointF start, QPointF p, QSizeF overlaySize) {

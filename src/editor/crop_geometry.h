@@ -9,7 +9,7 @@ namespace rollagram::editor {
 
 // What a press on the crop overlay does. Top is the edge of larger y: overlay coordinates have
 // their origin at the bottom-left, y up.
-enum class CropDrag : std::uint8_t { none = 0, move, tl, t, tr, l, r, bl, b, br, confirmBtn, cancelBtn };
+enum class CropDrag : std::uint8_t { none = 0, move, tl, t, tr, l, r, bl, b, br };
 
 inline constexpr double cropHandleSize = 10.0;
 inline constexpr double cropHitRadius = 16.0;
@@ -18,17 +18,8 @@ inline constexpr double cropMinimumSide = 50.0;
 // The rectangle a new overlay starts with: 20 points in from every side.
 QRectF initialCropRect(QSizeF overlaySize);
 
-struct CropButtons {
-  QRectF cancel;
-  QRectF confirm;
-};
-// The button bar under the rectangle, or above it when there is no room below.
-CropButtons cropButtonRects(const QRectF& cropRect);
-
 // The edge, corner or interior under `p` (strictly nearer than the hit radius to an edge).
 CropDrag cropHitTest(const QRectF& cropRect, QPointF p);
-// A press: the buttons first, then the rectangle.
-CropDrag cropPressMode(const QRectF& cropRect, QPointF p);
 
 // The rectangle after dragging from `start` to `p` in `mode`, kept at least 50 points a side and
 // inside the overlay.

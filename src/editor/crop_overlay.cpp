@@ -1,12 +1,10 @@
 #include "editor/crop_overlay.h"
 
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "core/texts.h"
 #include "editor/image_ops.h"
 
 namespace rollagram::editor {
@@ -58,47 +56,21 @@ void CropOverlay::paintEvent(QPaintEvent*) {
       painter.drawRoundedRect(QRectF(x - h / 2, y - h / 2, h, h), 2, 2);
     }
   }
-
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setPixelSize(12);
-  font.setWeight(QFont::Medium);
-  painter.setFont(font);
-  const CropButtons buttons = cropButtonRects(cropRect_);
-  auto button = [&](const QRectF& r, const QColor& fill, const QString& title) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(down(r), 6, 6);
-    painter.setPen(Qt::white);
-    painter.drawText(down(r), Qt::AlignCenter, title);
-  };
-  button(buttons.cancel, QColor::fromRgbF(0.33f, 0.33f, 0.33f, 0.8f), core::L("crop.cancel"));
-  button(buttons.confirm, accent(1.0), core::L("crop.confirm"));
 }
 
 void CropOverlay::mousePressEvent(QMouseEvent* event) {
   const QPointF p = up(event->position());
-  dragMode_ = cropPressMode(cropRect_, p);
-  if (dragMode_ != CropDrag::confirmBtn && dragMode_ != CropDrag::cancelBtn) {
-    dragStart_ = p;
-    dragOrigRect_ = cropRect_;
-  }
+  dragMode_ = cropHitTest(cropRect_, p);
+  dragStart_ = p;
+  dragOrigRect_ = cropRect_;
 }
 
 void CropOverlay::mouseMoveEvent(QMouseEvent* event) {
-  if (dragMode_ == CropDrag::none || dragMode_ == CropDrag::confirmBtn || dragMode_ == CropDrag::cancelBtn) return;
+  if (dragMode_ == CropDrag::none) return;
   setCropRect(cropDragged(dragMode_, dragOrigRect_, dragStart_, up(event->position()), QSizeF(size())));
 }
 
-void CropOverlay::mouseReleaseEvent(QMouseEvent*) {
-  // A press on a button acts on release wherever the release happens.
-  const CropDrag mode = dragMode_;
-  dragMode_ = CropDrag::none;
-  if (mode == CropDrag::confirmBtn) {
-    confirmCrop();
-  } else if (mode == CropDrag::cancelBtn && onCancel) {
-    onCancel();
-  }
-}
+void CropOverlay::mouseReleaseEvent(QMouseEvent*) { dragMode_ = CropDrag::none; }
 
 void CropOverlay::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -9,8 +9,8 @@
 
 namespace rollagram::editor {
 
-// A dimmed layer over the document with a crop rectangle, eight handles and Cancel / Confirm
-// buttons. Geometry is kept with the origin at the bottom-left (y up) like the crop rules.
+// A dimmed layer over the document with a crop rectangle and eight handles (the window shows
+// the Cancel / Confirm buttons). Geometry is kept with the origin at the bottom-left (y up) like the crop rules.
 class CropOverlay : public QWidget {
   Q_OBJECT
 

@@ -16,6 +16,14 @@
 
 namespace rollagram::editor {
 
+core::ImageFormat formatForFileName(const QString& path, core::ImageFormat fallback) {
+  const QString name = path.section(QLatin1Char('/'), -1).toLower();
+  if (name.endsWith(QLatin1String(".png"))) return core::ImageFormat::png;
+  if (name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".jpeg"))) return core::ImageFormat::jpeg;
+  if (name.endsWith(QLatin1String(".pdf"))) return core::ImageFormat::pdf;
+  return fallback;
+}
+
 namespace {
 
 QByteArray encode(const QImage& image, const char* format, int quality) {

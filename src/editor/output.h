@@ -36,6 +36,9 @@ QString proposedFileName();
 QString formatTitle(core::ImageFormat format);
 // The file extension a format is saved with (without the dot).
 QString formatExtension(core::ImageFormat format);
+// The format a file name asks for by its extension (.png, .jpg, .jpeg, .pdf, any case), or
+// `fallback` (the chosen filter) when it has none of them.
+core::ImageFormat formatForFileName(const QString& path, core::ImageFormat fallback);
 
 // Writes the image to `path` in the format and logs the outcome. The file is replaced only once
 // it is complete, so a failed write leaves whatever was there before. Returns whether it was

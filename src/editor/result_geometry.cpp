@@ -5,17 +5,27 @@
 
 namespace rollagram::editor {
 
-QSizeF resultWindowSize(std::optional<QRectF> visibleFrame) {
-  const QRectF frame = visibleFrame.value_or(QRectF(0, 0, 1440, 900));
-  return QSizeF(std::max(820.0, 0.62 * frame.width()), 0.9 * frame.height());
+ResultWindowFit resultWindowFit(QSize image, QSizeF screen, int minimumWidth, int chromeHeight, int scrollBar) {
+  const int maxWidth = int(0.9 * screen.width());
+  const int maxHeight = int(0.9 * screen.height());
+  const int frame = chromeHeight - int(resultToolbarHeight);
+  auto fit = [&](bool scrolls) {
+    const int bar = scrolls ? scrollBar : 0;
+    const int width = std::max(std::min(image.width() + frame + bar, maxWidth), std::min(minimumWidth, maxWidth));
+    const double zoom = fittingZoom(width - frame - bar, image.width());
+    const int height = int(std::ceil(image.height() * zoom - 1e-9)) + chromeHeight;
+    return ResultWindowFit{QSize(width, std::min(height, maxHeight)), zoom};
+  };
+  const ResultWindowFit plain = fit(false);
+  // Only an image still too tall at its fitted zoom needs the scroll bar (and room for it).
+  if (int(std::ceil(image.height() * plain.zoom - 1e-9)) + chromeHeight <= maxHeight) return plain;
+  return fit(true);
 }
 
 double fittingZoom(double availableWidth, double imageWidth) {
   if (!(imageWidth > 0)) return maxFitZoom;
   return std::clamp(availableWidth / imageWidth, minResultZoom, maxFitZoom);
 }
-
-double initialResultZoom(double windowWidth, double imageWidth) { return fittingZoom(windowWidth - 4, imageWidth); }
 
 double zoomedIn(double zoom) { return std::min(maxResultZoom, zoom * zoomStep); }
 

@@ -17,13 +17,18 @@ inline constexpr double resultToolbarHeight = 44.0;
 // A press must move further than this (points, on either axis) before the image is dragged out.
 inline constexpr double dragOutThreshold = 5.0;
 
-// The result window's content size for the screen's visible area (1440 × 900 when there is no screen).
-QSizeF resultWindowSize(std::optional<QRectF> visibleFrame);
+// The result window for an image: the image at natural size under the toolbar (`chromeHeight`
+// is the toolbar's height and the frames), at least `minimumWidth` (the toolbar's) and at most
+// 90 % of the screen's visible `screen`. An image wider than that is fitted to the width, and
+// one taller gets a vertical scroll bar of `scrollBar` beside it.
+struct ResultWindowFit {
+  QSize size;
+  double zoom;
+};
+ResultWindowFit resultWindowFit(QSize image, QSizeF screen, int minimumWidth, int chromeHeight, int scrollBar);
 
 // Zoom that fits the image's width into `availableWidth`, never above natural size nor below 10 %.
 double fittingZoom(double availableWidth, double imageWidth);
-// The zoom a new window opens at: the content width less 4 points of scroller margin.
-double initialResultZoom(double windowWidth, double imageWidth);
 double zoomedIn(double zoom);
 double zoomedOut(double zoom);
 // "100%": the integer part of the percentage.

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "editor/result_geometry.h"
@@ -57,11 +58,22 @@ void ResultImageView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   mouseDownPoint_ = event->position();
   isDragging_ = false;
+  leftWindow_ = false;
   if (onMouse) onMouse(Mouse::press, viewPoint(event->position()));
 }
 
 void ResultImageView::mouseMoveEvent(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton)) return;
+  if (!(event->buttons() & Qt::LeftButton) || leftWindow_) return;
+  const QRect windowArea = window()->rect();
+  const QPoint inWindow = window()->mapFromGlobal(event->globalPosition()).toPoint();
+  if (!isDragging_ && !windowArea.contains(inWindow)) {
+    // Out of the window the user no longer sees where the shape goes: it ends at the edge.
+    leftWindow_ = true;
+    const QPoint edge(std::clamp(inWindow.x(), 0, windowArea.width() - 1),
+                      std::clamp(inWindow.y(), 0, windowArea.height() - 1));
+    if (onMouse) onMouse(Mouse::release, viewPoint(mapFrom(window(), edge)));
+    return;
+  }
   if (onMouse) onMouse(Mouse::drag, viewPoint(event->position()));
   if (isDragging_ || !mouseDownPoint_ || image_ == nullptr || image_->isNull()) return;
   if (dragOutAllowed && !dragOutAllowed()) return;
@@ -73,9 +85,10 @@ void ResultImageView::mouseMoveEvent(QMouseEvent* event) {
 
 void ResultImageView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  if (onMouse) onMouse(Mouse::release, viewPoint(event->position()));
+  if (onMouse && !leftWindow_) onMouse(Mouse::release, viewPoint(event->position()));
   mouseDownPoint_.reset();
   isDragging_ = false;
+  leftWindow_ = false;
 }
 
 }  // namespace rollagram::editor

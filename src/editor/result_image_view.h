@@ -27,6 +27,7 @@ class ResultImageView : public QWidget {
   // Repaints the part of the image (stored pixels) that changed.
   void imageChanged(std::optional<QRect> pixels = std::nullopt);
 
+  // A press that drags out of the window is reported as released where it left the window.
   std::function<void(Mouse, QPointF)> onMouse;
   // A press moved far enough to drag the image out.
   std::function<void()> onDragOut;
@@ -47,6 +48,9 @@ class ResultImageView : public QWidget {
   QRect overlayAt_;
   std::optional<QPointF> mouseDownPoint_;
   bool isDragging_ = false;
+  // The pointer left the window during this press: the gesture was ended there, and the rest of
+  // the press is ignored.
+  bool leftWindow_ = false;
 };
 
 }  // namespace rollagram::editor

@@ -2,6 +2,7 @@
 
 #include "editor/symbol_button.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QCursor>
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QToolButton>
 
 #include "core/log.h"
@@ -41,6 +43,8 @@ struct ToolbarItem {
   int tag;
 };
 
+constexpr int mosaicTag = 300;
+
 QFont monospacedDigits(int pixelSize) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font.setPixelSize(pixelSize);
@@ -56,19 +60,28 @@ ResultWindow::ResultWindow(AnnotationEditor& editor, const QImage& image, std::o
   setAttribute(Qt::WA_DeleteOnClose, false);
   editor_.openResult(image);
 
-  const QSizeF size = resultWindowSize(visibleFrame);
-  resize(qRound(size.width()), qRound(size.height()));
-  zoom_ = initialResultZoom(size.width(), image.width());
-
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(buildToolbar());
+  QWidget* toolbar = buildToolbar();
+  layout->addWidget(toolbar);
 
   scrollArea_ = new QScrollArea(this);
-  scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scrollArea_->setWidgetResizable(false);
+
+  // The window fits the image at natural size (the toolbar's width at least, 90 % of the screen
+  // at most) and opens in the middle of the screen.
+  const QRectF screen = visibleFrame.value_or(QRectF(0, 0, 1440, 900));
+  const int frame = 2 * scrollArea_->frameWidth();
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const ResultWindowFit fit = resultWindowFit(image.size(), screen.size(), toolbar->minimumSizeHint().width(),
+                                              int(resultToolbarHeight) + frame, scrollBar);
+  resize(fit.size);
+  move(screen.topLeft().toPoint() +
+       QPoint(int(screen.width() - fit.size.width()) / 2, int(screen.height() - fit.size.height()) / 2));
+  zoom_ = fit.zoom;
   document_ = new QWidget;
   imageView_ = new ResultImageView(document_);
   imageView_->setImage(&editor_.resultImage());
@@ -95,8 +108,52 @@ ResultWindow::ResultWindow(AnnotationEditor& editor, const QImage& image, std::o
   auto* copyKey = new QShortcut(QKeySequence::Copy, this);
   connect(copyKey, &QShortcut::activated, this, &ResultWindow::copyResult);
 
+  cropBar_ = buildCropBar();
+
   applyZoom();
   updateCursor();
+}
+
+QWidget* ResultWindow::buildCropBar() {
+  // Real buttons over the bottom of the visible image, so they stay in view and keep their
+  // labels whatever the crop rectangle's place in a document taller than the window.
+  auto* bar = new QFrame(scrollArea_);
+  bar->setObjectName(QStringLiteral("cropBar"));
+  bar->setAutoFillBackground(true);
+  bar->setFrameShape(QFrame::StyledPanel);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 6, 8, 6);
+  row->setSpacing(8);
+  cropCancelButton_ = new QPushButton(core::L("crop.cancel"), bar);
+  cropConfirmButton_ = new QPushButton(core::L("crop.confirm"), bar);
+  connect(cropCancelButton_, &QPushButton::clicked, this, &ResultWindow::cancelCrop);
+  connect(cropConfirmButton_, &QPushButton::clicked, this, [this] {
+    if (cropOverlay_) cropOverlay_->confirmCrop();
+  });
+  row->addWidget(cropCancelButton_);
+  row->addWidget(cropConfirmButton_);
+  bar->hide();
+  return bar;
+}
+
+void ResultWindow::placeCropBar() {
+  if (cropBar_ == nullptr) return;
+  cropBar_->adjustSize();
+  const QRect viewport = scrollArea_->viewport()->geometry();
+  cropBar_->move(viewport.center().x() - cropBar_->width() / 2, viewport.bottom() - cropBar_->height() - 12);
+}
+
+void ResultWindow::syncToolButtons() {
+  // Unchecking the last checked button of an exclusive group needs the group open for a moment.
+  toolGroup_->setExclusive(false);
+  for (QAbstractButton* button : toolGroup_->buttons()) {
+    const int tag = button->property("tag").toInt();
+    const bool active = editor_.mosaicMode() ? tag == mosaicTag
+                                             : editor_.tool() != AnnotationTool::none &&
+                                                   tag == annotationToolTagBase + int(editor_.tool());
+    button->setChecked(active);
+  }
+  toolGroup_->setExclusive(true);
 }
 
 QWidget* ResultWindow::buildToolbar() {
@@ -138,7 +195,15 @@ QWidget* ResultWindow::buildToolbar() {
   symbolButton({"zoom-fit-width", "⤢", "tool.fit", 0}, [this] { fitResult(); });
   separator();
   symbolButton({"transform-crop", "✂", "tool.crop", 0}, [this] { beginCrop(); });
-  symbolButton({"pixelate", "▦", "tool.mosaic", 300}, [this] { toggleMosaic(); });
+  toolGroup_ = new QButtonGroup(this);
+  auto toolButton = [&](QToolButton* button) {
+    button->setCheckable(true);
+    toolGroup_->addButton(button);
+  };
+  toolButton(symbolButton({"pixelate", "▦", "tool.mosaic", mosaicTag}, [this] {
+    if (!editor_.mosaicMode()) toggleMosaic();
+    syncToolButtons();
+  }));
   separator();
   const ToolbarItem tools[] = {
       {"draw-arrow", "↗", "tool.arrow", 401},     {"draw-rectangle", "□", "tool.rect", 402},
@@ -148,7 +213,7 @@ QWidget* ResultWindow::buildToolbar() {
   };
   for (const auto& tool : tools) {
     const int tag = tool.tag;
-    symbolButton(tool, [this, tag] { selectAnnotationTool(tag); });
+    toolButton(symbolButton(tool, [this, tag] { selectAnnotationTool(tag); }));
   }
   for (int tag = 0; tag < 4; ++tag) {
     auto* swatch = new QToolButton(bar);
@@ -253,12 +318,16 @@ void ResultWindow::fitResult() {
 void ResultWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (imageView_ != nullptr) applyZoom();
+  placeCropBar();
 }
 
 bool ResultWindow::eventFilter(QObject* watched, QEvent* event) {
   // The viewport gets its size after the window's own resize when the window is first shown (and
   // larger than asked for when the toolbar needs it): the image is centred again for that size.
-  if (watched == scrollArea_->viewport() && event->type() == QEvent::Resize && imageView_ != nullptr) applyZoom();
+  if (watched == scrollArea_->viewport() && event->type() == QEvent::Resize && imageView_ != nullptr) {
+    applyZoom();
+    placeCropBar();
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -271,6 +340,7 @@ void ResultWindow::refreshResultImage() {
 void ResultWindow::beginCrop() {
   if (editor_.resultImage().isNull()) return;
   editor_.endToolsForCrop();
+  syncToolButtons();
   updateCursor();
   cancelCrop();
   fitResult();
@@ -285,6 +355,9 @@ void ResultWindow::beginCrop() {
   overlay->raise();
   overlay->setFocus();
   cropOverlay_ = overlay;
+  placeCropBar();
+  cropBar_->show();
+  cropBar_->raise();
 }
 
 bool ResultWindow::applyCrop(const QRectF& rect) {
@@ -301,6 +374,7 @@ void ResultWindow::cancelCrop() {
     cropOverlay_->deleteLater();
     cropOverlay_ = nullptr;
   }
+  if (cropBar_ != nullptr) cropBar_->hide();
 }
 
 void ResultWindow::saveResult() {
@@ -396,6 +470,7 @@ void ResultWindow::promptForAnnotationText(QPointF viewPoint) {
     answer = AnnotationTextDialog::ask(this);
   }
   if (editor_.placeText(viewPoint, answer)) showImage();
+  syncToolButtons();
   updateCursor();
 }
 
@@ -415,12 +490,17 @@ void ResultWindow::copyResult() {
 }
 
 void ResultWindow::selectAnnotationTool(int tag) {
-  editor_.selectToolByTag(tag);
+  // The active tool's button pressed again keeps the tool: it stays pressed, as it shows.
+  const bool active = !editor_.mosaicMode() && editor_.tool() != AnnotationTool::none &&
+                      tag == annotationToolTagBase + int(editor_.tool());
+  if (!active) editor_.selectToolByTag(tag);
+  syncToolButtons();
   updateCursor();
 }
 
 void ResultWindow::toggleMosaic() {
   editor_.toggleMosaic();
+  syncToolButtons();
   updateCursor();
 }
 

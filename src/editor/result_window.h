@@ -12,6 +12,7 @@
 #include "editor/annotation_editor.h"
 #include "editor/crop_overlay.h"
 
+class QButtonGroup;
 class QLabel;
 class QMimeData;
 class QScrollArea;
@@ -23,13 +24,13 @@ namespace rollagram::editor {
 class ResultImageView;
 
 // The window that shows a result under a toolbar of zoom, crop, mosaic, annotation and output
-// actions. The editing state lives in the AnnotationEditor it is given, which outlives windows
-// (the active tool carries over to the next result).
+// actions. The editing state lives in the AnnotationEditor it is given; each window starts
+// without a tool, and the active tool's (or mosaic's) button is shown pressed.
 class ResultWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // `visibleFrame` is the screen area the window is sized from (none: 1440 × 900).
+  // `visibleFrame` is the screen area the window is sized from and centred in (none: 1440 × 900).
   ResultWindow(AnnotationEditor& editor, const QImage& image, std::optional<QRectF> visibleFrame,
                QWidget* parent = nullptr);
   ~ResultWindow() override;
@@ -59,6 +60,9 @@ class ResultWindow : public QWidget {
   bool applyCrop(const QRectF& rect);
   void cancelCrop();
   CropOverlay* cropOverlay() const { return cropOverlay_; }
+  // The crop's Cancel and Confirm buttons, shown while a crop is in progress.
+  QPushButton* cropCancelButton() const { return cropCancelButton_; }
+  QPushButton* cropConfirmButton() const { return cropConfirmButton_; }
   // The save flow: asks where and in which format, writes, and closes the window once written.
   void saveResult();
   // What a drag-out carries; its temporary PNG file lives until the window closes.
@@ -88,6 +92,10 @@ class ResultWindow : public QWidget {
 
  private:
   QWidget* buildToolbar();
+  QWidget* buildCropBar();
+  void placeCropBar();
+  // Checks the button of the active tool or mosaic, and none when neither is on.
+  void syncToolButtons();
   void handleMouse(int kind, QPointF p);
   void promptForAnnotationText(QPointF viewPoint);
   void showImage(std::optional<QRect> changed = std::nullopt);
@@ -103,6 +111,10 @@ class ResultWindow : public QWidget {
   QLabel* lineWidthLabel_ = nullptr;
   QToolButton* colorWell_ = nullptr;
   QList<QToolButton*> toolButtons_;
+  QButtonGroup* toolGroup_ = nullptr;
+  QWidget* cropBar_ = nullptr;
+  QPushButton* cropCancelButton_ = nullptr;
+  QPushButton* cropConfirmButton_ = nullptr;
   QPointer<CropOverlay> cropOverlay_;
   QStringList dragFiles_;
 };

@@ -16,8 +16,10 @@ constexpr int kThumbnailSide = 400;
 QByteArray encodeThumbnail(const QImage& image) {
   const QSize size = thumbnailSize(image.size());
   if (size.isEmpty()) return {};
-  QImage thumbnail = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  if (size != image.size()) thumbnail = thumbnail.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QRect source = thumbnailSource(image.size());
+  QImage thumbnail =
+      (source.size() == image.size() ? image : image.copy(source)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (size != thumbnail.size()) thumbnail = thumbnail.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (thumbnail.isNull()) return {};
   return core::pngBytes(thumbnail);
 }
@@ -36,11 +38,16 @@ QString captureTypeText(CaptureType type) {
   return {};
 }
 
+QRect thumbnailSource(QSize pixelSize) {
+  return {0, 0, pixelSize.width(), std::min(pixelSize.height(), std::max(pixelSize.width(), 0))};
+}
+
 QSize thumbnailSize(QSize pixelSize) {
-  const qint64 width = pixelSize.width(), height = pixelSize.height();
+  const QSize source = thumbnailSource(pixelSize).size();
+  const qint64 width = source.width(), height = source.height();
   if (width <= 0 || height <= 0) return {0, 0};
   const qint64 longest = std::max(width, height);
-  if (longest <= kThumbnailSide) return pixelSize;
+  if (longest <= kThumbnailSide) return source;
   // Integer arithmetic: the long side comes out exactly 400, where 539 × (400.0 / 539) gives 399.
   return {int(width * kThumbnailSide / longest), int(height * kThumbnailSide / longest)};
 }

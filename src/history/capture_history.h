@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <chrono>
@@ -27,8 +28,11 @@ struct CaptureHistoryItem {
   QString dimensions;  // "1280×720"
 };
 
-// The stored thumbnail's size: at most 400 pixels on each side, aspect kept, never enlarged,
-// each side truncated (a side may come out 0, and then no thumbnail is stored).
+// The part of an image its thumbnail shows: all of it, or for an image taller than wide its top
+// square (a long scrolling capture is recognised by its top, not by a sliver of the whole).
+QRect thumbnailSource(QSize pixelSize);
+// The stored thumbnail's size: that part at most 400 pixels on each side, aspect kept, never
+// enlarged, each side truncated (a side may come out 0, and then no thumbnail is stored).
 QSize thumbnailSize(QSize pixelSize);
 // "Just now", "5m ago", "3h ago", "2d ago" for an age in whole seconds.
 QString relativeTimeText(std::chrono::seconds age);

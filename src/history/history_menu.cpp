@@ -22,7 +22,10 @@ QIcon thumbnailIcon(const QImage& thumbnail) {
   QPainter painter(&icon);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(icon.rect(), thumbnail);
+  // A thumbnail taller than the icon shows its top, at the icon's aspect ratio.
+  const double sourceHeight = double(thumbnail.width()) * icon.height() / icon.width();
+  painter.drawImage(QRectF(icon.rect()), thumbnail,
+                    QRectF(0, 0, thumbnail.width(), std::min<double>(thumbnail.height(), sourceHeight)));
   painter.end();
   return QIcon(QPixmap::fromImage(icon));
 }
@@ -31,7 +34,8 @@ QIcon thumbnailIcon(const QImage& thumbnail) {
 
 QSize historyIconSize(QSize thumbnailSize) {
   if (thumbnailSize.width() <= 0) return {kIconWidth, 1};
-  return {kIconWidth, std::max(1, qRound(double(kIconWidth) * thumbnailSize.height() / thumbnailSize.width()))};
+  const int height = qRound(double(kIconWidth) * thumbnailSize.height() / thumbnailSize.width());
+  return {kIconWidth, std::clamp(height, 1, kIconWidth)};
 }
 
 QString historyItemTitle(const CaptureHistory& history, const CaptureHistoryItem& item) {
@@ -53,6 +57,19 @@ void rebuildHistoryMenu(QMenu& submenu, const CaptureHistory& history, const His
   for (QAction* old : submenu.actions()) {
     submenu.removeAction(old);
     if (old->parent() == &submenu) old->deleteLater();
+  }
+
+  // The ages in the titles are those of the moment the menu opens, not of the last rebuild.
+  if (!submenu.property("refreshesAges").toBool()) {
+    submenu.setProperty("refreshesAges", true);
+    QObject::connect(&submenu, &QMenu::aboutToShow, &submenu, [&submenu, &history] {
+      const std::vector<CaptureHistoryItem> current = history.items();
+      for (QAction* action : submenu.actions()) {
+        if (!action->data().isValid()) continue;
+        const int index = action->data().toInt();
+        if (index >= 0 && index < int(current.size())) action->setText(historyItemTitle(history, current[index]));
+      }
+    });
   }
 
   const std::vector<CaptureHistoryItem> items = history.items();

@@ -18,7 +18,8 @@ struct HistoryMenuActions {
   std::function<void()> clearHistory;
 };
 
-// The menu icon's size for a stored thumbnail: 32 wide, height in proportion and at least 1.
+// The menu icon's size for a stored thumbnail: 32 wide, height in proportion, at least 1 and at
+// most 32 (a taller thumbnail shows its top part).
 QSize historyIconSize(QSize thumbnailSize);
 // "Scrolling · 4000×1000 · 5m ago" (the entry's age on the history's clock, now).
 QString historyItemTitle(const CaptureHistory& history, const CaptureHistoryItem& item);
@@ -28,7 +29,8 @@ QString historyItemTitle(const CaptureHistory& history, const CaptureHistoryItem
 QMenu* findHistoryMenu(const QMenu& statusMenu);
 
 // Refills the submenu on the main thread: one item per entry, newest first (thumbnail icon, title,
-// data = index), or the disabled "No captures yet"; then a separator and "Clear History".
+// data = index), or the disabled "No captures yet"; then a separator and "Clear History". Each
+// time the submenu opens, the entries' ages ("Just now", "5m ago") are written anew.
 // Safe to call from one of the submenu's own item actions: the old items are deleted later.
 void rebuildHistoryMenu(QMenu& submenu, const CaptureHistory& history, const HistoryMenuActions& actions);
 

@@ -4,31 +4,36 @@
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "hotkeys/key_names.h"
 
 namespace rollagram::hotkeys {
 
 namespace {
 
-// The success lines name the built-in combinations whatever is registered.
-std::string successLine(HotkeySlot slot, const HotkeyConfig& config) {
+const char* slotName(HotkeySlot slot) {
   switch (slot) {
     case HotkeySlot::scrolling:
-      return config.keyCode == 18 ? "[Hotkey] ✅ Registered ⌘⇧1" : "[Hotkey] ✅ Registered ⌘⇧?";
+      return "scrolling";
     case HotkeySlot::region:
-      return "[Hotkey] ✅ Registered ⌘⇧2";
+      return "region";
     case HotkeySlot::ocr:
-      return "[Hotkey] ✅ Registered ⌘⇧3";
+      return "ocr";
     case HotkeySlot::repeatCapture:
-      return "[Hotkey] ✅ Registered ⌘⇧4";
+      return "repeat";
     case HotkeySlot::windowCapture:
-      return "[Hotkey] ✅ Registered ⌘⇧W";
+      return "window";
   }
-  return {};
+  return "?";
 }
 
-std::string failureLine(HotkeySlot slot, int status) {
-  if (slot == HotkeySlot::scrolling) return core::format("[Hotkey] ❌ RegisterEventHotKey failed: %d", status);
-  return core::format("[Hotkey] ❌ RegisterEventHotKey %d failed: %d", slotValue(slot), status);
+// The binding as the user sees it in the menu, so the journal and the interface agree.
+std::string successLine(HotkeySlot slot, const HotkeyConfig& config) {
+  return core::format("[Hotkey] Registered %s for %s", bindingText(config).toStdString().c_str(), slotName(slot));
+}
+
+std::string failureLine(HotkeySlot slot, const HotkeyConfig& config, int status) {
+  return core::format("[Hotkey] Registering %s for %s failed: %d", bindingText(config).toStdString().c_str(),
+                      slotName(slot), status);
 }
 
 }  // namespace
@@ -60,7 +65,7 @@ void GlobalHotkeyManager::registerHotkey(HotkeySlot slot, const HotkeyConfig& co
     refs_[index(slot)] = result.handle;
     core::Log::out(successLine(slot, config));
   } else {
-    core::Log::out(failureLine(slot, result.status));
+    core::Log::out(failureLine(slot, config, result.status));
   }
 }
 

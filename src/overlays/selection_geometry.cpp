@@ -12,11 +12,16 @@ QRectF dragRect(QPointF start, QPointF current) {
                 std::abs(current.y() - start.y()));
 }
 
-ButtonBar buttonBar(const QRectF& r) {
+ButtonBar buttonBar(const QRectF& r, std::optional<QSizeF> bounds) {
   double barY = minY(r) - kBarHeight - 10;
   if (barY < 10) barY = maxY(r) + 10;
+  double barX = r.center().x() - kBarWidth / 2;
+  if (bounds) {
+    if (barY + kBarHeight > bounds->height() - 10) barY = std::max(minY(r), 0.0) + 10;
+    barX = std::clamp(barX, 10.0, std::max(10.0, bounds->width() - kBarWidth - 10));
+  }
   ButtonBar result;
-  result.bar = QRectF(r.center().x() - kBarWidth / 2, barY, kBarWidth, kBarHeight);
+  result.bar = QRectF(barX, barY, kBarWidth, kBarHeight);
   const double buttonWidth = (kBarWidth - kButtonGap) / 2;
   result.startButton = QRectF(result.bar.left(), barY, buttonWidth, kBarHeight);
   result.copyButton = QRectF(result.startButton.right() + kButtonGap, barY, buttonWidth, kBarHeight);
@@ -32,10 +37,10 @@ bool containsHalfOpen(const QRectF& r, QPointF p) {
 }
 }  // namespace
 
-Handle hitTest(const std::optional<QRectF>& selection, QPointF p, double radius) {
+Handle hitTest(const std::optional<QRectF>& selection, QPointF p, double radius, std::optional<QSizeF> bounds) {
   if (!selection) return Handle::none;
   const QRectF& s = *selection;
-  const ButtonBar bar = buttonBar(s);
+  const ButtonBar bar = buttonBar(s, bounds);
   if (containsHalfOpen(bar.startButton, p)) return Handle::confirm;
   if (containsHalfOpen(bar.copyButton, p)) return Handle::copy;
 
@@ -122,6 +127,15 @@ QRectF adjustedRect(Handle handle, const QRectF& s, QPointF delta) {
       return s;
   }
   return QRectF(x, y, w, h);
+}
+
+QRectF keptOnScreen(const QRectF& r, QSizeF bounds, bool moved) {
+  if (moved) {
+    const double x = std::clamp(r.left(), 0.0, std::max(0.0, bounds.width() - r.width()));
+    const double y = std::clamp(r.top(), 0.0, std::max(0.0, bounds.height() - r.height()));
+    return QRectF(QPointF(x, y), r.size()).intersected(QRectF(QPointF(0, 0), bounds));
+  }
+  return r.intersected(QRectF(QPointF(0, 0), bounds));
 }
 
 QPointF magnifierOrigin(QPointF pointer, QSizeF viewSize) {

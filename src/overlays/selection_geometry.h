@@ -41,18 +41,25 @@ struct ButtonBar {
   QRectF startButton;
   QRectF copyButton;
 };
-// Below the selection, or above it when there is no room below.
-ButtonBar buttonBar(const QRectF& selection);
+// Below the selection, or above it when there is no room below; with the view's `bounds`, inside
+// the selection's bottom when neither fits (a selection of the whole screen), and moved sideways
+// so that it stays on the screen.
+ButtonBar buttonBar(const QRectF& selection, std::optional<QSizeF> bounds = std::nullopt);
 
 // The key hint's baseline box y: under the bar, or over it when the bar sits low.
 double keyHintY(const ButtonBar& bar);
 
 // What the point grabs; edges and corners within `hitRadius` (strictly).
-Handle hitTest(const std::optional<QRectF>& selection, QPointF point, double hitRadius = kHitRadius);
+Handle hitTest(const std::optional<QRectF>& selection, QPointF point, double hitRadius = kHitRadius,
+               std::optional<QSizeF> bounds = std::nullopt);
 
 // The selection while an adjusting drag of `handle` moves the pointer by `delta` from where it
 // started on `start`. Resizing pins the opposite edges and keeps both sides at least 50.
 QRectF adjustedRect(Handle handle, const QRectF& start, QPointF delta);
+
+// The selection kept on the view of `bounds` (origin 0, 0): a moved one slides back whole, a
+// resized or dragged one loses what lies beyond the edges.
+QRectF keptOnScreen(const QRectF& selection, QSizeF bounds, bool moved);
 
 // Where the magnifier's square goes for a pointer in a view of `viewSize`: right of and above the
 // pointer, flipped to the other side on an axis where it would leave the view.

@@ -28,6 +28,14 @@ SelectionView::~SelectionView() { stopMagnifier(); }
 
 QPointF SelectionView::toViewPoint(QPointF p) const { return QPointF(p.x(), height() - p.y()); }
 
+QPointF SelectionView::dragPoint(QPointF p) const {
+  // The pointer reaches the last pixel of the screen but not the edge beyond it: that pixel
+  // stands for the edge, so a drag to the screen's side takes all of it.
+  const double x = p.x() >= width() - 1 ? width() : std::max(0.0, p.x());
+  const double y = p.y() >= height() - 1 ? height() : std::max(0.0, p.y());
+  return toViewPoint(QPointF(x, y));
+}
+
 QRectF SelectionView::toWidgetRect(const QRectF& r) const {
   return QRectF(r.x(), height() - maxY(r), r.width(), r.height());
 }
@@ -48,8 +56,9 @@ void SelectionView::showFrame(QRectF globalRect) {
 
 void SelectionView::mousePressEvent(QMouseEvent* event) {
   if (isFrameMode_ || completed_ || event->button() != Qt::LeftButton) return;
-  const QPointF p = toViewPoint(event->position());
+  const QPointF p = dragPoint(event->position());
   if (mode_ == Mode::selecting) {
+    tooSmall_ = false;
     startPoint_ = p;
     currentRect_ = QRectF(p, QSizeF(0, 0));
     stopMagnifier();
@@ -58,7 +67,7 @@ void SelectionView::mousePressEvent(QMouseEvent* event) {
       if (alive.lock()) refreshMagnifier();
     });
   } else {
-    const Handle h = hitTest(currentRect_, p);
+    const Handle h = hitTest(currentRect_, p, kHitRadius, QSizeF(size()));
     if (h == Handle::copy && prompt.offersQuickCopy) {
       quickCopy();
       return;
@@ -76,19 +85,21 @@ void SelectionView::mousePressEvent(QMouseEvent* event) {
 
 void SelectionView::mouseMoveEvent(QMouseEvent* event) {
   if (isFrameMode_) return;
-  const QPointF p = toViewPoint(event->position());
+  const QPointF p = dragPoint(event->position());
   if (event->buttons() & Qt::LeftButton) {
     cursorPos_ = p;
+    // A selection never reaches past the screen: what lies beyond would be captured as black.
     if (mode_ == Mode::adjusting && dragStartPoint_ && dragStartRect_) {
-      currentRect_ = adjustedRect(activeHandle_, *dragStartRect_, p - *dragStartPoint_);
+      currentRect_ = keptOnScreen(adjustedRect(activeHandle_, *dragStartRect_, p - *dragStartPoint_), QSizeF(size()),
+                                  activeHandle_ == Handle::move);
     } else if (mode_ == Mode::selecting && startPoint_) {
-      currentRect_ = dragRect(*startPoint_, p);
+      currentRect_ = keptOnScreen(dragRect(*startPoint_, p), QSizeF(size()), false);
     }
     update();
     return;
   }
   if (mode_ != Mode::adjusting) return;
-  const Handle h = hitTest(currentRect_, p);
+  const Handle h = hitTest(currentRect_, p, kHitRadius, QSizeF(size()));
   updateCursor(h);
   const bool confirmNow = h == Handle::confirm, copyNow = h == Handle::copy && prompt.offersQuickCopy;
   if (confirmNow != hoverConfirm_ || copyNow != hoverCopy_) {
@@ -101,13 +112,25 @@ void SelectionView::mouseMoveEvent(QMouseEvent* event) {
 void SelectionView::mouseReleaseEvent(QMouseEvent* event) {
   if (isFrameMode_ || event->button() != Qt::LeftButton) return;
   if (mode_ == Mode::selecting) {
-    if (!currentRect_ || !exceedsThreshold(*currentRect_)) return;  // too small: keep selecting
+    if (!startPoint_) return;
+    if (!currentRect_ || !exceedsThreshold(*currentRect_)) {
+      // Too small to capture: selecting goes on, the user is told why, and the loupe goes away
+      // until the next press.
+      stopMagnifier();
+      magnifierImage_ = QImage();
+      startPoint_.reset();
+      currentRect_.reset();
+      cursorPos_.reset();
+      tooSmall_ = true;
+      update();
+      return;
+    }
     stopMagnifier();
     magnifierImage_ = QImage();
     mode_ = Mode::adjusting;
     core::Log::system(
         QStringLiteral("[rollagram] entering adjusting mode, rect=%1").arg(describeRect(*currentRect_)).toStdString());
-    updateCursor(hitTest(currentRect_, toViewPoint(event->position())));
+    updateCursor(hitTest(currentRect_, dragPoint(event->position()), kHitRadius, QSizeF(size())));
   } else {
     activeHandle_ = Handle::none;
     dragStartPoint_.reset();
@@ -313,6 +336,10 @@ void SelectionView::paintSelecting(QPainter& painter) {
   };
   centred(prompt.hint, systemFont(24, QFont::DemiBold), height() / 2.0, QColor(255, 255, 255, int(0.9 * 255 + 0.5)));
   centred(prompt.sub, systemFont(14), height() / 2.0 - 30, QColor(255, 255, 255, int(0.6 * 255 + 0.5)));
+  if (tooSmall_) {
+    centred(core::L("selection.tooSmall").arg(int(kMinimumSide)), systemFont(14, QFont::DemiBold), height() / 2.0 - 60,
+            QColor(255, 204, 0));
+  }
 }
 
 void SelectionView::paintAdjusting(QPainter& painter) {
@@ -339,7 +366,7 @@ void SelectionView::paintAdjusting(QPainter& painter) {
 
   paintSizeLabel(painter, r);
 
-  const ButtonBar bar = buttonBar(r);
+  const ButtonBar bar = buttonBar(r, QSizeF(size()));
   const QFont buttonFont = systemFont(12, QFont::Medium);
   const auto capsule = [&](const QRectF& button, const QColor& fill, const QString& title) {
     const QRectF box = toWidgetRect(button);
@@ -363,7 +390,11 @@ void SelectionView::paintAdjusting(QPainter& painter) {
   if (prompt.offersAutoScroll) {
     const QString mode = core::L(autoScrollEnabled ? "selection.autoScroll" : "selection.manualScroll");
     const double labelHeight = QFontMetricsF(smallFont).height();
-    paintText(painter, mode, QPointF(bar.bar.right() + 12, bar.bar.center().y() - labelHeight / 2), smallFont,
+    const double labelWidth = QFontMetricsF(smallFont).horizontalAdvance(mode);
+    // Right of the bar, or left of it where the screen ends.
+    const double labelX =
+        bar.bar.right() + 12 + labelWidth <= width() ? bar.bar.right() + 12 : bar.bar.left() - 12 - labelWidth;
+    paintText(painter, mode, QPointF(labelX, bar.bar.center().y() - labelHeight / 2), smallFont,
               QColor(255, 255, 255, int(0.6 * 255 + 0.5)));
   }
 

@@ -49,10 +49,14 @@ class SelectionView : public QWidget {
   const QImage& magnifierImage() const { return magnifierImage_; }
   QRectF screenFrame() const { return screenFrame_; }
   std::optional<QRectF> frameRect() const { return frameRect_; }
+  // The last drag was too small to select anything; a line under the prompt says so.
+  bool tooSmallShown() const { return tooSmall_; }
 
   // View coordinates (y up) ↔ widget coordinates (y down).
   QPointF toViewPoint(QPointF widgetPoint) const;
   QRectF toWidgetRect(const QRectF& viewRect) const;
+  // The pointer's widget position as a view point on the screen, the last pixel taken as the edge.
+  QPointF dragPoint(QPointF widgetPoint) const;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -89,6 +93,7 @@ class SelectionView : public QWidget {
   Handle activeHandle_ = Handle::none;
   std::optional<QPointF> dragStartPoint_;
   std::optional<QRectF> dragStartRect_;
+  bool tooSmall_ = false;
   bool hoverConfirm_ = false;
   bool hoverCopy_ = false;
   std::optional<QPointF> cursorPos_;

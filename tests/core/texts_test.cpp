@@ -13,8 +13,9 @@ TEST(TextsTest, BuiltInEnglishTableHasEveryTextExactly) {
   // 108 texts of the interface, the three explanations of missing X facilities, the three texts
   // of the API key row in the preferences, the four of a stitched result's problems and the five
   // that say why a result was not saved, copied or dragged out, and the ten with which the region,
-  // OCR and GIF selections say what they are for.
-  EXPECT_EQ(english.size(), 134);
+  // OCR and GIF selections say what they are for, the line that says a selection is too small, and
+  // the title of a failed recognition.
+  EXPECT_EQ(english.size(), 135);
   const std::pair<const char*, const char*> samples[] = {
       {"menu.startCapture", "Start Scrolling Capture"},
       {"menu.stitching", "Stitching…"},

@@ -96,11 +96,13 @@ class TrayApp : public ::testing::Test {
     app_.setProcessEnvironment(environment());
     app_.start(QStringLiteral(ROLLAGRAM_BINARY), {});
     ASSERT_TRUE(app_.waitForStarted(10000));
-    ASSERT_TRUE(waitForOutput("[Hotkey] ✅ Registered ⌘⇧W", 20000)) << output_.toStdString();
+    ASSERT_TRUE(waitForOutput("[Hotkey] Registered Ctrl+Shift+W for window", 20000)) << output_.toStdString();
   }
 
   void pump() {
-    output_ += QString::fromUtf8(app_.readAllStandardOutput());
+    const QString out = QString::fromUtf8(app_.readAllStandardOutput());
+    standardOutput_ += out;
+    output_ += out;
     output_ += QString::fromUtf8(app_.readAllStandardError());
   }
   // Waits until the program has written `text` (on either stream) `times` times in all.
@@ -205,7 +207,8 @@ class TrayApp : public ::testing::Test {
   QProcess app_;
   QRect viewport_;
   Display* input_ = nullptr;
-  QString output_;
+  QString output_;          // both streams
+  QString standardOutput_;  // standard output alone
 };
 
 TEST_F(TrayApp, RegionHotkeyDragAndReturnThenCopyPutsThePngOnTheClipboard) {
@@ -272,6 +275,40 @@ TEST_F(TrayApp, SecondProcessesForwardAndEscapeCancelsTheSelection) {
   EXPECT_EQ(runSecond({}), 0);
   pump();
   EXPECT_EQ(output_.count("[rollagram] running on x11"), 1);
+}
+
+TEST_F(TrayApp, DiagnosticsStayOffStandardOutputAndEachHotkeyIsRegisteredOnce) {
+  // Mirrored to standard error on request: each binding registered once, in Linux notation.
+  startApp();
+  settle(1000);
+  EXPECT_EQ(output_.count("[Hotkey] Registered "), 5) << output_.toStdString();
+  for (const char* line :
+       {"[Hotkey] Registered Ctrl+Shift+1 for scrolling", "[Hotkey] Registered Ctrl+Shift+2 for region",
+        "[Hotkey] Registered Ctrl+Shift+3 for ocr", "[Hotkey] Registered Ctrl+Shift+4 for repeat",
+        "[Hotkey] Registered Ctrl+Shift+W for window"}) {
+    EXPECT_EQ(output_.count(line), 1) << line;
+  }
+  EXPECT_EQ(standardOutput_, QString()) << "diagnostics belong to the journal";
+  // The bindings work.
+  chord({XK_Control_L, XK_Shift_L, XK_2});
+  EXPECT_TRUE(waitForOutput("[rollagram] toggleSingleCapture: state=idle")) << output_.toStdString();
+  EXPECT_EQ(standardOutput_, QString());
+  app_.terminate();
+  ASSERT_TRUE(app_.waitForFinished(10000));
+
+  // Without ROLLAGRAM_LOG nothing is written to either stream once it runs.
+  output_.clear();
+  standardOutput_.clear();
+  QProcessEnvironment quiet = environment();
+  quiet.remove(QStringLiteral("ROLLAGRAM_LOG"));
+  app_.setProcessEnvironment(quiet);
+  app_.start(QStringLiteral(ROLLAGRAM_BINARY), {});
+  ASSERT_TRUE(app_.waitForStarted(10000));
+  settle(3000);
+  EXPECT_EQ(runSecond({"rollagram://nothing-here"}), 0);  // forwarded: the first one is up and listening
+  settle(500);
+  EXPECT_EQ(app_.state(), QProcess::Running);
+  EXPECT_EQ(output_, QString());
 }
 
 TEST_F(TrayApp, StoredBindingIsTheOneRegistered) {

@@ -87,20 +87,24 @@ TEST_F(AnnotationEditorTest, ShapePreviewsWhileDraggingAndCommitsOnRelease) {
   EXPECT_EQ(editor.resultImage(), original);
 }
 
-TEST_F(AnnotationEditorTest, ReleaseOutsideTheImageCommitsNothingAndTakesThePreviewAway) {
+TEST_F(AnnotationEditorTest, ADragPastTheImageCommitsWhatWasShownClippedToTheImage) {
   editor.selectToolByTag(401);
   editor.handleMouse(Mouse::press, {20, 20});
-  const auto previewed = editor.handleMouse(Mouse::drag, {60, 60});
-  ASSERT_TRUE(previewed);
-  EXPECT_EQ(editor.handleMouse(Mouse::release, {120, 60}), previewed);
+  ASSERT_TRUE(editor.handleMouse(Mouse::drag, {60, 60}));
+  // Past the right side: the preview follows the pointer, cut at the image's edge.
+  ASSERT_TRUE(editor.handleMouse(Mouse::drag, {120, 60}));
+  const QImage previewed = shown(editor);
+  EXPECT_EQ(previewed, renderShape(original, AnnotationTool::arrow, QColor(0, 0, 255), {20, 20}, {120, 60}, 1.0, 3.0));
+  EXPECT_TRUE(editor.handleMouse(Mouse::release, {120, 60}));
   EXPECT_TRUE(editor.preview().pixels.isNull());
-  EXPECT_EQ(editor.resultImage(), original);
-  EXPECT_EQ(editor.undoDepth(), 0u);
-  // A later press outside and a drag into the image do not revive that shape.
+  EXPECT_EQ(editor.resultImage(), previewed);
+  EXPECT_EQ(editor.undoDepth(), 1u);
+  // A press outside starts nothing: a drag into the image and a release there add nothing.
   editor.handleMouse(Mouse::press, {-5, 50});
   EXPECT_FALSE(editor.handleMouse(Mouse::drag, {50, 50}));
   EXPECT_FALSE(editor.handleMouse(Mouse::release, {60, 50}));
-  EXPECT_EQ(editor.resultImage(), original);
+  EXPECT_EQ(editor.resultImage(), previewed);
+  EXPECT_EQ(editor.undoDepth(), 1u);
 }
 
 TEST_F(AnnotationEditorTest, PencilDrawsWhileMovingAndUndoRemovesTheWholeStroke) {
@@ -163,8 +167,14 @@ TEST_F(AnnotationEditorTest, UndoReturnsToBeforeTheLastShapeTakingLaterBadgesWit
   EXPECT_EQ(editor.undoDepth(), 1u);
   EXPECT_FALSE(editor.redoEdit());
 
-  // Numbering restarts with the next result; a badge outside the image is not placed.
+  // Numbering and the tool start again with the next result (no tool carried over from the last
+  // window); a badge outside the image is not placed.
+  ASSERT_EQ(editor.tool(), AnnotationTool::line);
   editor.openResult(original);
+  EXPECT_EQ(editor.tool(), AnnotationTool::none);
+  editor.toggleMosaic();
+  editor.openResult(original);
+  EXPECT_FALSE(editor.mosaicMode());
   editor.selectToolByTag(407);
   EXPECT_FALSE(editor.handleMouse(Mouse::press, {100, 50}));
   editor.handleMouse(Mouse::press, {50, 50});

@@ -238,6 +238,21 @@ TEST(ProposedFileName, RollagramAndTheUnixSeconds) {
   EXPECT_LE(stamp, QDateTime::currentSecsSinceEpoch());
 }
 
+TEST(FormatForFileName, TheTypedExtensionWinsOverTheChosenFilter) {
+  using core::ImageFormat;
+  const struct {
+    const char* path;
+    ImageFormat chosen;
+    ImageFormat written;
+  } cases[] = {
+      {"/tmp/shot.jpg", ImageFormat::png, ImageFormat::jpeg},  {"/tmp/shot.JPEG", ImageFormat::png, ImageFormat::jpeg},
+      {"/tmp/shot.pdf", ImageFormat::jpeg, ImageFormat::pdf},  {"/tmp/shot.PNG", ImageFormat::pdf, ImageFormat::png},
+      {"/tmp/shot", ImageFormat::jpeg, ImageFormat::jpeg},     {"/tmp/shot.tiff", ImageFormat::pdf, ImageFormat::pdf},
+      {"/tmp/a.jpg/shot", ImageFormat::png, ImageFormat::png},  // a folder's name says nothing
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatForFileName(c.path, c.chosen), c.written) << c.path;
+}
+
 TEST(FormatTitles, IndexOrderOfTheSavePopUp) {
   EXPECT_EQ(formatTitle(ImageFormat::png), "PNG");
   EXPECT_EQ(formatTitle(ImageFormat::jpeg), "JPG");

@@ -5,16 +5,29 @@
 namespace rollagram::editor {
 namespace {
 
-TEST(ResultWindowSize, WidthHasAMinimumAndHeightFollowsTheScreen) {
-  EXPECT_EQ(resultWindowSize(QRectF(0, 0, 1200, 800)), QSizeF(820, 720));
-  EXPECT_EQ(resultWindowSize(QRectF(0, 25, 2000, 1000)), QSizeF(1240, 900));
-  EXPECT_EQ(resultWindowSize(std::nullopt), QSizeF(0.62 * 1440, 810));
+TEST(ResultWindowFit, TheImageAtNaturalSizeWithinTheToolbarsWidthAndTheScreen) {
+  // Toolbar 900 wide, 44 + 2 of chrome, scroll bars 16, on a 1920 × 1080 screen (at most 1728 × 972).
+  const struct {
+    QSize image;
+    QSize window;
+    double zoom;
+  } cases[] = {
+      {{480, 410}, {900, 456}, 1.0},               // narrower than the toolbar: its width, the image's height
+      {{1200, 700}, {1202, 746}, 1.0},             // wider: the image's width and height plus the frames
+      {{1200, 926}, {1202, 972}, 1.0},             // exactly the screen's share: no scroll bar yet
+      {{1200, 927}, {1218, 972}, 1.0},             // one row more: room for the vertical scroll bar beside it
+      {{3452, 100}, {1728, 96}, 0.5},              // too wide: fitted to the width, height scaled with it
+      {{2600, 5000}, {1728, 972}, 1710.0 / 2600},  // fitted to what the scroll bar leaves
+      {{40000, 20}, {1728, 48}, 0.1},              // the zoom stops at 10 %
+  };
+  for (const auto& c : cases) {
+    const ResultWindowFit fit = resultWindowFit(c.image, QSizeF(1920, 1080), 900, 46, 16);
+    EXPECT_EQ(fit.size, c.window) << c.image.width() << "x" << c.image.height();
+    EXPECT_DOUBLE_EQ(fit.zoom, c.zoom) << c.image.width() << "x" << c.image.height();
+  }
 }
 
-TEST(ResultZoom, OpensAtTheFittingZoomWithinItsLimits) {
-  EXPECT_DOUBLE_EQ(initialResultZoom(820, 400), 1.0);    // small images at natural size
-  EXPECT_DOUBLE_EQ(initialResultZoom(820, 10000), 0.1);  // not 0.0816
-  EXPECT_DOUBLE_EQ(initialResultZoom(820, 1632), 0.5);   // (820 − 4) / 1632
+TEST(ResultZoom, FitsWithinItsLimits) {
   EXPECT_DOUBLE_EQ(fittingZoom(800, 1600), 0.5);
   EXPECT_DOUBLE_EQ(fittingZoom(800, 0), 1.0);
 }

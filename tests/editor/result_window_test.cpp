@@ -47,12 +47,12 @@ QToolButton* buttonWithTag(const ResultWindow& window, int tag) {
 TEST(ResultWindow, SmallResultOpensAtNaturalSizeCentredAndZoomsInSteps) {
   AnnotationEditor editor;
   ResultWindow window(editor, filledImage(400, 300), QRectF(0, 0, 1200, 800));
-  EXPECT_EQ(window.size(), QSize(820, 720));
   EXPECT_EQ(window.windowTitle(), "rollagram");
   window.show();
   window.applyZoom();
   EXPECT_EQ(window.zoomLabelText(), "100%");
   const QSize visible = window.scrollArea()->viewport()->size();
+  EXPECT_EQ(visible.height(), 300);  // the window is as tall as the image needs
   const QRect frame = window.imageView()->geometry();
   EXPECT_EQ(frame.size(), QSize(400, 300));
   EXPECT_NEAR(frame.center().x(), visible.width() / 2.0, 1.0);
@@ -69,7 +69,8 @@ TEST(ResultWindow, SmallResultOpensAtNaturalSizeCentredAndZoomsInSteps) {
 
 TEST(ResultWindow, WideResultOpensAtTheMinimumZoom) {
   AnnotationEditor editor;
-  ResultWindow window(editor, filledImage(10000, 50), QRectF(0, 0, 1440, 900));
+  // The window is at most 1296 wide here: 1294 / 20000 is below the minimum.
+  ResultWindow window(editor, filledImage(20000, 50), QRectF(0, 0, 1440, 900));
   EXPECT_EQ(window.zoomLabelText(), "10%");
 }
 
@@ -106,10 +107,11 @@ TEST(ResultWindow, DrawingOnTheImageViewCommitsAShapeThatUndoRemoves) {
   window.undoEdit();
   EXPECT_EQ(editor.resultImage(), original);
 
-  // The same button again turns the tool off; mosaic drags pixelate without a snapshot.
+  // The same button again keeps the tool; mosaic drags pixelate without a snapshot.
   buttonWithTag(window, 406)->click();
-  EXPECT_EQ(editor.tool(), AnnotationTool::none);
-  EXPECT_EQ(window.imageView()->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(editor.tool(), AnnotationTool::line);
+  EXPECT_TRUE(buttonWithTag(window, 406)->isChecked());
+  EXPECT_EQ(window.imageView()->cursor().shape(), Qt::CrossCursor);
   buttonWithTag(window, 300)->click();
   EXPECT_TRUE(editor.mosaicMode());
   EXPECT_EQ(window.imageView()->cursor().shape(), Qt::PointingHandCursor);
@@ -154,14 +156,16 @@ TEST(ResultWindow, CropOverlayConfirmedUnchangedCutsTwentyPointsFromEachSide) {
   EXPECT_EQ(editor.undoDepth(), 0u);
 }
 
-TEST(ResultWindow, CropOverlayOnASmallImageKeepsItWholeAndEscapeCancels) {
+TEST(ResultWindow, CropOverlayOnASmallImageCutsOnlyWhereItLiesOverTheImageAndEscapeCancels) {
   AnnotationEditor editor;
   ResultWindow window(editor, filledImage(300, 200), QRectF(0, 0, 1200, 800));
   window.show();
   window.applyZoom();
   window.beginCrop();
   window.cropOverlay()->confirmCrop();
-  EXPECT_EQ(editor.resultImage().size(), QSize(300, 200));
+  // The window is as tall as the image and wider (the toolbar): 20 points off the top and the
+  // bottom, the sides kept.
+  EXPECT_EQ(editor.resultImage().size(), QSize(300, 160));
   window.beginCrop();
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(window.cropOverlay(), &escape);

@@ -82,13 +82,13 @@ struct ThumbnailCase {
 TEST_F(CaptureHistoryTest, ThumbnailSizes) {
   const ThumbnailCase cases[] = {
       {{4000, 1000}, {400, 100}, true},                                  // wide: long side 400
-      {{1000, 4000}, {100, 400}, true},                                  // tall
+      {{1000, 4000}, {400, 400}, true},                                  // tall: its top square
       {{100, 50}, {100, 50}, true},                                      // small images are stored unscaled
       {{400, 400}, {400, 400}, true},                                    // exactly the bound
       {{401, 401}, {400, 400}, true},   {{800, 601}, {400, 300}, true},  // 300.5 truncated
-      {{539, 100}, {400, 74}, true},   // long side exactly 400 even where the float ratio rounds down
-      {{4001, 1}, {400, 0}, false},    // short side truncates to 0: entry kept, no file
-      {{300, 70000}, {1, 400}, true},  // a long scrolling capture: a sliver, scaled down 175 times
+      {{539, 100}, {400, 74}, true},     // long side exactly 400 even where the float ratio rounds down
+      {{4001, 1}, {400, 0}, false},      // short side truncates to 0: entry kept, no file
+      {{300, 70000}, {300, 300}, true},  // a long scrolling capture: its top, not a sliver of the whole
   };
   for (const ThumbnailCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.image.width() << "x" << c.image.height());

@@ -77,9 +77,9 @@ TEST_F(HistoryMenuTest, EntriesNewestFirstWithTitlesTagsAndThumbnails) {
   EXPECT_EQ(submenu.actions()[1]->text(), "Scrolling · 4000×1000 · 5m ago");
 }
 
-TEST(HistoryIconSize, ThirtyTwoWideAtLeastOneHigh) {
+TEST(HistoryIconSize, ThirtyTwoWideBetweenOneAndThirtyTwoHigh) {
   EXPECT_EQ(historyIconSize({400, 100}), QSize(32, 8));
-  EXPECT_EQ(historyIconSize({100, 400}), QSize(32, 128));
+  EXPECT_EQ(historyIconSize({100, 400}), QSize(32, 32));  // an old tall thumbnail: its top
   EXPECT_EQ(historyIconSize({400, 1}), QSize(32, 1));
 }
 

@@ -47,32 +47,33 @@ class GlobalHotkeyManagerTest : public ::testing::Test {
   core::Log::Capture capture_;
 };
 
-TEST_F(GlobalHotkeyManagerTest, RegisteringTheFiveSlotsPrintsTheirLinesAndUsesTheirIds) {
+TEST_F(GlobalHotkeyManagerTest, RegisteringTheFiveSlotsLogsTheirLinesAndUsesTheirIds) {
   registerAllBuiltIn();
-  EXPECT_EQ(output(), (std::vector<std::string>{"[Hotkey] ✅ Registered ⌘⇧1", "[Hotkey] ✅ Registered ⌘⇧2",
-                                                "[Hotkey] ✅ Registered ⌘⇧3", "[Hotkey] ✅ Registered ⌘⇧4",
-                                                "[Hotkey] ✅ Registered ⌘⇧W"}));
+  EXPECT_EQ(output(),
+            (std::vector<std::string>{
+                "[Hotkey] Registered Ctrl+Shift+1 for scrolling", "[Hotkey] Registered Ctrl+Shift+2 for region",
+                "[Hotkey] Registered Ctrl+Shift+3 for ocr", "[Hotkey] Registered Ctrl+Shift+4 for repeat",
+                "[Hotkey] Registered Ctrl+Shift+W for window"}));
   std::vector<std::uint32_t> ids;
   for (const auto& registration : service_.registrations()) ids.push_back(registration.id);
   EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 3, 4, 5, 6}));
   for (HotkeySlot slot : kAllSlots) EXPECT_TRUE(manager_->isRegistered(slot));
 }
 
-TEST_F(GlobalHotkeyManagerTest, SuccessLinesNameTheBuiltInCombinationsWhateverIsBound) {
-  GlobalHotkeyManager::saveConfig(HotkeySlot::scrolling, {0, 0x800});  // ⌥A
+TEST_F(GlobalHotkeyManagerTest, SuccessLinesNameTheBindingsThatAreRegistered) {
+  GlobalHotkeyManager::saveConfig(HotkeySlot::scrolling, {0, 0x800});  // Alt+A
   GlobalHotkeyManager::saveConfig(HotkeySlot::region, {40, 0x900});
   registerAllBuiltIn();
-  EXPECT_EQ(output()[0], "[Hotkey] ✅ Registered ⌘⇧?");
-  EXPECT_EQ(output()[1], "[Hotkey] ✅ Registered ⌘⇧2");
+  EXPECT_EQ(output()[0], "[Hotkey] Registered Alt+A for scrolling");
+  EXPECT_EQ(output()[1], "[Hotkey] Registered Ctrl+Alt+K for region");
   EXPECT_TRUE(service_.isRegistered(0, 0x800));
   EXPECT_TRUE(service_.isRegistered(40, 0x900));
   EXPECT_FALSE(service_.isRegistered(18, 0x300));
 
-  // Back on key code 18 the line names it again, whatever the modifiers.
   manager_->unregisterAll();
   capture_.clear();
   manager_->registerHotkey(HotkeySlot::scrolling, {18, 0x1000}, note("scrolling"));
-  EXPECT_EQ(output(), std::vector<std::string>{"[Hotkey] ✅ Registered ⌘⇧1"});
+  EXPECT_EQ(output(), std::vector<std::string>{"[Hotkey] Registered Meta+1 for scrolling"});
 }
 
 TEST_F(GlobalHotkeyManagerTest, RefusedCombinationPrintsTheStatusAndLeavesTheSlotWithoutAHotkey) {
@@ -80,10 +81,12 @@ TEST_F(GlobalHotkeyManagerTest, RefusedCombinationPrintsTheStatusAndLeavesTheSlo
   service_.refuse(13, 0x300, -9878);
   GlobalHotkeyManager::saveConfig(HotkeySlot::scrolling, {300, 0x300});  // no such key
   registerAllBuiltIn();
-  EXPECT_EQ(output(), (std::vector<std::string>{
-                          "[Hotkey] ❌ RegisterEventHotKey failed: " + std::to_string(HotkeyService::kNoSuchKey),
-                          "[Hotkey] ❌ RegisterEventHotKey 2 failed: 10", "[Hotkey] ✅ Registered ⌘⇧3",
-                          "[Hotkey] ✅ Registered ⌘⇧4", "[Hotkey] ❌ RegisterEventHotKey 5 failed: -9878"}));
+  EXPECT_EQ(output(), (std::vector<std::string>{"[Hotkey] Registering Ctrl+Shift+Key300 for scrolling failed: " +
+                                                    std::to_string(HotkeyService::kNoSuchKey),
+                                                "[Hotkey] Registering Ctrl+Shift+2 for region failed: 10",
+                                                "[Hotkey] Registered Ctrl+Shift+3 for ocr",
+                                                "[Hotkey] Registered Ctrl+Shift+4 for repeat",
+                                                "[Hotkey] Registering Ctrl+Shift+W for window failed: -9878"}));
   EXPECT_FALSE(manager_->isRegistered(HotkeySlot::scrolling));
   EXPECT_FALSE(manager_->isRegistered(HotkeySlot::region));
   EXPECT_EQ(service_.press(19, 0x300), 0);
@@ -92,7 +95,7 @@ TEST_F(GlobalHotkeyManagerTest, RefusedCombinationPrintsTheStatusAndLeavesTheSlo
   // service already holds that combination, so the second attempt fails.
   capture_.clear();
   manager_->registerHotkey(HotkeySlot::ocr, {20, 0x300}, note("ocr again"));
-  EXPECT_EQ(output(), std::vector<std::string>{"[Hotkey] ❌ RegisterEventHotKey 3 failed: " +
+  EXPECT_EQ(output(), std::vector<std::string>{"[Hotkey] Registering Ctrl+Shift+3 for ocr failed: " +
                                                std::to_string(HotkeyService::kAlreadyRegistered)});
   EXPECT_TRUE(manager_->isRegistered(HotkeySlot::ocr));
   service_.press(20, 0x300);
@@ -167,7 +170,8 @@ TEST_F(GlobalHotkeyManagerTest, ReregisterAllPicksUpASavedBindingForSlotsWithHan
   capture_.clear();
 
   manager_->reregisterAll();
-  EXPECT_EQ(output(), (std::vector<std::string>{"[Hotkey] ✅ Registered ⌘⇧1", "[Hotkey] ✅ Registered ⌘⇧2"}));
+  EXPECT_EQ(output(), (std::vector<std::string>{"[Hotkey] Registered Ctrl+Shift+1 for scrolling",
+                                                "[Hotkey] Registered Ctrl+Alt+K for region"}));
   EXPECT_EQ(service_.registrations().size(), 2u);  // no Escape, no handler-less ocr
   EXPECT_FALSE(manager_->isEscapeRegistered());
   EXPECT_FALSE(manager_->isRegistered(HotkeySlot::ocr));

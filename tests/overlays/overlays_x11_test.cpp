@@ -143,6 +143,89 @@ TEST_F(OverlayX11Test, DragThenReturnReportsTheRegionInGlobalPoints) {
   EXPECT_EQ(*selections[0], QRectF(300, 1080 - 500, 400, 300));
 }
 
+TEST_F(OverlayX11Test, AFullScreenDragSelectsEveryPixelAndItsButtonsAreOnTheScreen) {
+  openWindows();
+  SelectionOverlay overlay(*platform_, *scheduler_);
+  std::vector<std::optional<QRectF>> selections;
+  overlay.onSelection = [&](std::optional<QRectF> rect) { selections.push_back(rect); };
+  overlay.show(screen());
+  ASSERT_TRUE(waitExposed(overlay.view()));
+  // From the first pixel to the last one the pointer can reach.
+  drag(QPoint(0, 0), QPoint(1919, 1079));
+  ASSERT_TRUE(waitFor([&] { return overlay.view()->mode() == Mode::adjusting; }));
+  EXPECT_EQ(*overlay.view()->currentRect(), QRectF(0, 0, 1920, 1080));
+  pump(100);
+  save(grab(QRect(0, 0, 1920, 1080)), "selection_full_screen.png");
+
+  // The Start button as drawn, clicked where it is: inside the screen.
+  const ButtonBar bar = buttonBar(*overlay.view()->currentRect(), QSizeF(1920, 1080));
+  const QRect start = overlay.view()->toWidgetRect(bar.startButton).toRect();
+  ASSERT_TRUE(QRect(0, 0, 1920, 1080).contains(start)) << describeRect(bar.startButton).toStdString();
+  moveTo(start.center());
+  button(1, true);
+  button(1, false);
+  ASSERT_TRUE(waitFor([&] { return !selections.empty(); }));
+  ASSERT_TRUE(selections[0]);
+  EXPECT_EQ(*selections[0], QRectF(0, 0, 1920, 1080));
+}
+
+TEST_F(OverlayX11Test, ASelectionMovedPastTheScreenEdgeStopsThereWhole) {
+  openWindows();
+  SelectionOverlay overlay(*platform_, *scheduler_);
+  std::vector<std::optional<QRectF>> selections;
+  overlay.onSelection = [&](std::optional<QRectF> rect) { selections.push_back(rect); };
+  overlay.show(screen());
+  ASSERT_TRUE(waitExposed(overlay.view()));
+  drag(QPoint(300, 200), QPoint(700, 500));
+  ASSERT_TRUE(waitFor([&] { return overlay.view()->mode() == Mode::adjusting; }));
+  // Moved by its middle far past the right edge, then past the top.
+  drag(QPoint(500, 350), QPoint(1919, 350));
+  drag(QPoint(1700, 350), QPoint(1700, 0));
+  pump(100);
+  save(grab(QRect(0, 0, 1920, 1080)), "selection_moved_to_the_corner.png");
+  key(XK_Return);
+  ASSERT_TRUE(waitFor([&] { return !selections.empty(); }));
+  ASSERT_TRUE(selections[0]);
+  // Top-left pixels (1520, 0)–(1920, 300): nothing of it off the screen, so nothing black.
+  EXPECT_EQ(*selections[0], QRectF(1520, 1080 - 300, 400, 300));
+}
+
+TEST_F(OverlayX11Test, ATooSmallDragIsExplainedAndLeavesNoLoupeBehind) {
+  openWindows();
+  SelectionOverlay overlay(*platform_, *scheduler_);
+  overlay.show(screen());
+  ASSERT_TRUE(waitExposed(overlay.view()));
+  SelectionView* view = overlay.view();
+  moveTo(QPoint(800, 700));
+  button(1, true);
+  moveTo(QPoint(815, 710));
+  moveTo(QPoint(830, 720));
+  pump(150);
+  EXPECT_TRUE(view->isMagnifierRunning());
+  button(1, false);
+  pump(150);
+  EXPECT_EQ(view->mode(), Mode::selecting);
+  EXPECT_TRUE(view->tooSmallShown());
+  EXPECT_FALSE(view->isMagnifierRunning());
+  EXPECT_TRUE(view->magnifierImage().isNull());
+  const QImage shown = grab(QRect(0, 0, 1920, 1080));
+  save(shown, "selection_too_small.png");
+  // The line is drawn under the prompt, in yellow: look for its letters.
+  int yellow = 0;
+  for (int y = 540 + 40; y < 540 + 80; ++y) {
+    for (int x = 500; x < 1420; ++x) {
+      const QRgb p = shown.pixel(x, y);
+      if (qRed(p) > 200 && qGreen(p) > 150 && qBlue(p) < 80) ++yellow;
+    }
+  }
+  EXPECT_GT(yellow, 50);
+
+  // A drag large enough selects as always, and the line goes.
+  drag(QPoint(300, 200), QPoint(700, 500));
+  ASSERT_TRUE(waitFor([&] { return view->mode() == Mode::adjusting; }));
+  EXPECT_FALSE(view->tooSmallShown());
+}
+
 TEST_F(OverlayX11Test, EscapeCancels) {
   SelectionOverlay overlay(*platform_, *scheduler_);
   std::vector<std::optional<QRectF>> selections;

@@ -30,6 +30,46 @@ TEST(SelectionGeometry, ButtonBarGoesBelowUnlessThereIsNoRoom) {
   EXPECT_EQ(keyHintY(low), 38 + 32 + 6);
 }
 
+TEST(SelectionGeometry, ButtonBarStaysOnTheScreenItIsGiven) {
+  const QSizeF screen(1920, 1080);
+  struct Case {
+    QRectF selection;
+    QRectF bar;
+  } cases[] = {
+      {{100, 200, 300, 100}, {125, 158, 250, 32}},   // room below: as without the screen
+      {{100, 30, 300, 100}, {125, 140, 250, 32}},    // room above only
+      {{0, 0, 1920, 1080}, {835, 10, 250, 32}},      // the whole screen: inside, at its bottom
+      {{300, 20, 500, 1050}, {425, 30, 250, 32}},    // neither below nor above: inside
+      {{-40, 500, 120, 200}, {10, 458, 250, 32}},    // at the left edge: moved right onto the screen
+      {{1850, 500, 70, 200}, {1660, 458, 250, 32}},  // at the right edge: moved left
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(buttonBar(c.selection, screen).bar, c.bar) << describeRect(c.selection).toStdString();
+  }
+  // The buttons answer where they are drawn.
+  EXPECT_EQ(hitTest(QRectF(0, 0, 1920, 1080), QPointF(900, 20), kHitRadius, screen), Handle::confirm);
+  EXPECT_EQ(hitTest(QRectF(0, 0, 1920, 1080), QPointF(1000, 20), kHitRadius, screen), Handle::copy);
+}
+
+TEST(SelectionGeometry, KeptOnScreenSlidesAMovedSelectionBackAndCutsAResizedOne) {
+  const QSizeF screen(1920, 1080);
+  struct Case {
+    QRectF selection;
+    bool moved;
+    QRectF kept;
+  } cases[] = {
+      {{100, 100, 400, 300}, true, {100, 100, 400, 300}},     // on the screen: unchanged
+      {{1700, 100, 400, 300}, true, {1520, 100, 400, 300}},   // past the right edge: back, whole
+      {{-50, -20, 400, 300}, true, {0, 0, 400, 300}},         // past the bottom-left corner
+      {{100, 900, 400, 300}, true, {100, 780, 400, 300}},     // past the top
+      {{1700, 100, 400, 300}, false, {1700, 100, 220, 300}},  // resized past the edge: cut there
+      {{-10, -10, 1940, 1100}, false, {0, 0, 1920, 1080}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keptOnScreen(c.selection, screen, c.moved), c.kept) << describeRect(c.selection).toStdString();
+  }
+}
+
 TEST(SelectionGeometry, HitTestTable) {
   const QRectF s(100, 200, 300, 200);  // x 100..400, y 200..400
   struct Case {

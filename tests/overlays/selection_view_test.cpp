@@ -56,12 +56,13 @@ class SelectionViewTest : public ::testing::Test {
   int toggles_ = 0;
 };
 
-TEST_F(SelectionViewTest, SmallDragKeepsSelectingAndReturnDoesNothing) {
+TEST_F(SelectionViewTest, SmallDragKeepsSelectingSaysWhyAndReturnDoesNothing) {
   drag(QPointF(10, 10), QPointF(60, 210));  // 50 × 200
   EXPECT_EQ(view_->mode(), Mode::selecting);
-  EXPECT_TRUE(view_->isMagnifierRunning());
-  ASSERT_TRUE(view_->currentRect());
-  EXPECT_EQ(view_->currentRect()->size(), QSizeF(50, 200));
+  // Said in a line; the rectangle and the loupe go until the next press.
+  EXPECT_TRUE(view_->tooSmallShown());
+  EXPECT_FALSE(view_->isMagnifierRunning());
+  EXPECT_FALSE(view_->currentRect());
   key(Qt::Key_Return);
   key(Qt::Key_A);
   EXPECT_TRUE(completions_.empty());
@@ -69,6 +70,7 @@ TEST_F(SelectionViewTest, SmallDragKeepsSelectingAndReturnDoesNothing) {
   // The next press starts a new rectangle.
   mouse(QEvent::MouseButtonPress, QPointF(300, 300), Qt::LeftButton);
   EXPECT_EQ(view_->currentRect()->size(), QSizeF(0, 0));
+  EXPECT_FALSE(view_->tooSmallShown());
 }
 
 TEST_F(SelectionViewTest, DragThenReturnReportsTheGlobalRectangle) {

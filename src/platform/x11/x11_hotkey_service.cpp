@@ -75,6 +75,14 @@ void X11HotkeyService::findNumLockMask() {
   if (numLockMask_ & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask)) numLockMask_ = 0;
 }
 
+std::vector<unsigned int> X11HotkeyService::lockVariants() const {
+  // Caps Lock and Num Lock must not stop a binding; without a Num Lock modifier the list would
+  // name each grab twice.
+  std::vector<unsigned int> variants{0, LockMask};
+  if (numLockMask_ != 0) variants.insert(variants.end(), {numLockMask_, LockMask | numLockMask_});
+  return variants;
+}
+
 HotkeyService::Result X11HotkeyService::registerHotkey(std::uint32_t keyCode, std::uint32_t modifiers,
                                                        std::uint32_t id) {
   if (!connection_ || connection_->isLost()) return {kUnavailable, 0};
@@ -88,11 +96,10 @@ HotkeyService::Result X11HotkeyService::registerHotkey(std::uint32_t keyCode, st
     if (held.keycode == grab.keycode && held.modifiers == grab.modifiers) return {kAlreadyRegistered, 0};
   }
 
-  const unsigned int variants[] = {0, LockMask, numLockMask_, LockMask | numLockMask_};
   int status = 0;
   {
     ErrorTrap trap(display);
-    for (unsigned int variant : variants) {
+    for (unsigned int variant : lockVariants()) {
       XGrabKey(display, grab.keycode, grab.modifiers | variant, connection_->root(), False, GrabModeAsync,
                GrabModeAsync);
     }
@@ -115,8 +122,7 @@ HotkeyService::Result X11HotkeyService::registerHotkey(std::uint32_t keyCode, st
 void X11HotkeyService::ungrab(const Grab& grab) {
   Display* display = connection_->display();
   ErrorTrap trap(display);
-  const unsigned int variants[] = {0, LockMask, numLockMask_, LockMask | numLockMask_};
-  for (unsigned int variant : variants)
+  for (unsigned int variant : lockVariants())
     XUngrabKey(display, grab.keycode, grab.modifiers | variant, connection_->root());
   trap.finish();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/scheduler.h"
 #include "platform/hotkey_service.h"
@@ -32,6 +33,8 @@ class X11HotkeyService final : public HotkeyService {
   static unsigned int xModifiers(std::uint32_t carbonModifiers);
 
  private:
+  // The modifier masks each binding is grabbed with besides its own (Caps Lock, Num Lock).
+  std::vector<unsigned int> lockVariants() const;
   struct Grab {
     unsigned int keycode = 0;
     unsigned int modifiers = 0;
