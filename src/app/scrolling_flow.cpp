@@ -20,8 +20,6 @@ namespace {
 constexpr double kEscapeStopDelaySeconds = 0.3;
 constexpr double kUnstitchedResultDelaySeconds = 0.5;
 
-const QString kStitchingText = QStringLiteral("⏳ 拼接中…");
-
 }  // namespace
 
 ScrollingFlow::ScrollingFlow(FlowContext& context, FlowRunner& runner, CaptureRequest request)
@@ -120,7 +118,7 @@ void ScrollingFlow::toggle() {
 }
 
 void ScrollingFlow::endCapture() {
-  if (preview_) preview_->setLabelText(kStitchingText);
+  if (preview_) preview_->setLabelText(core::L("preview.stitching"));
   closeOverlay();
   runner_.transition(*this, CapturePhase::idle);
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/icons.h"
 #include "core/texts.h"
 #include "editor/image_ops.h"
 
@@ -68,8 +69,7 @@ void CropOverlay::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(down(r), 6, 6);
-    painter.setPen(Qt::white);
-    painter.drawText(down(r), Qt::AlignCenter, title);
+    core::paintSymbolText(painter, down(r), Qt::AlignCenter, title, Qt::white);
   };
   button(buttons.cancel, QColor::fromRgbF(0.33f, 0.33f, 0.33f, 0.8f), core::L("crop.cancel"));
   button(buttons.confirm, accent(1.0), core::L("crop.confirm"));

@@ -35,8 +35,7 @@ namespace rollagram::editor {
 namespace {
 
 struct ToolbarItem {
-  const char* icon;      // freedesktop icon name
-  const char* fallback;  // shown when the icon theme lacks it
+  core::Glyph glyph;
   const char* tooltipKey;
   int tag;
 };
@@ -113,7 +112,7 @@ QWidget* ResultWindow::buildToolbar() {
   row->addLayout(right);
 
   auto symbolButton = [&](const ToolbarItem& item, auto action) {
-    QToolButton* button = makeSymbolButton(bar, item.icon, item.fallback, item.tooltipKey);
+    QToolButton* button = makeSymbolButton(bar, item.glyph, item.tooltipKey);
     button->setProperty("tag", item.tag);
     button->setFixedSize(32, 28);
     connect(button, &QToolButton::clicked, this, action);
@@ -128,23 +127,23 @@ QWidget* ResultWindow::buildToolbar() {
     left->addWidget(line);
   };
 
-  symbolButton({"zoom-out", "−", "tool.zoomOut", 0}, [this] { zoomOutResult(); });
+  symbolButton({core::Glyph::zoomOut, "tool.zoomOut", 0}, [this] { zoomOutResult(); });
   zoomLabel_ = new QLabel(bar);
   zoomLabel_->setFont(monospacedDigits(12));
   zoomLabel_->setAlignment(Qt::AlignCenter);
   zoomLabel_->setFixedWidth(48);
   left->addWidget(zoomLabel_);
-  symbolButton({"zoom-in", "+", "tool.zoomIn", 0}, [this] { zoomInResult(); });
-  symbolButton({"zoom-fit-width", "⤢", "tool.fit", 0}, [this] { fitResult(); });
+  symbolButton({core::Glyph::zoomIn, "tool.zoomIn", 0}, [this] { zoomInResult(); });
+  symbolButton({core::Glyph::fit, "tool.fit", 0}, [this] { fitResult(); });
   separator();
-  symbolButton({"transform-crop", "✂", "tool.crop", 0}, [this] { beginCrop(); });
-  symbolButton({"pixelate", "▦", "tool.mosaic", 300}, [this] { toggleMosaic(); });
+  symbolButton({core::Glyph::crop, "tool.crop", 0}, [this] { beginCrop(); });
+  symbolButton({core::Glyph::mosaic, "tool.mosaic", 300}, [this] { toggleMosaic(); });
   separator();
   const ToolbarItem tools[] = {
-      {"draw-arrow", "↗", "tool.arrow", 401},     {"draw-rectangle", "□", "tool.rect", 402},
-      {"draw-ellipse", "○", "tool.circle", 405},  {"draw-line", "╱", "tool.line", 406},
-      {"draw-freehand", "✎", "tool.pencil", 404}, {"draw-text", "T", "tool.text", 403},
-      {"draw-number", "①", "tool.number", 407},
+      {core::Glyph::arrow, "tool.arrow", 401},    {core::Glyph::rectangle, "tool.rect", 402},
+      {core::Glyph::ellipse, "tool.circle", 405}, {core::Glyph::line, "tool.line", 406},
+      {core::Glyph::pencil, "tool.pencil", 404},  {core::Glyph::text, "tool.text", 403},
+      {core::Glyph::number, "tool.number", 407},
   };
   for (const auto& tool : tools) {
     const int tag = tool.tag;
@@ -172,7 +171,7 @@ QWidget* ResultWindow::buildToolbar() {
     colorWell_->setStyleSheet(QStringLiteral("QToolButton { background: %1; }").arg(chosen.name()));
   });
   left->addWidget(colorWell_);
-  QToolButton* widthButton = symbolButton({"format-stroke-width", "≡", "tool.lineWidth", 0}, [] {});
+  QToolButton* widthButton = symbolButton({core::Glyph::lineWidth, "tool.lineWidth", 0}, [] {});
   connect(widthButton, &QToolButton::clicked, this, [this] {
     QMenu menu(this);
     for (const auto& choice : lineWidthChoices()) {
@@ -190,7 +189,7 @@ QWidget* ResultWindow::buildToolbar() {
   lineWidthLabel_->setFixedWidth(32);
   left->addWidget(lineWidthLabel_);
   separator();
-  symbolButton({"window-pin", "📌", "toolbar.pin", 0}, [this] {
+  symbolButton({core::Glyph::pin, "toolbar.pin", 0}, [this] {
     if (onPin && !editor_.resultImage().isNull()) onPin(editor_.resultImage());
   });
 
