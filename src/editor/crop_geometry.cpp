@@ -22,10 +22,11 @@ QRectF initialCropRect(QSizeF overlaySize) {
 }
 
 CropButtons cropButtonRects(const QRectF& cropRect) {
-  const double x = cropRect.x() + cropRect.width() / 2 - 90;
+  // Confirm is wider: its title carries an icon and is the longer one in every language.
+  const double x = cropRect.x() + cropRect.width() / 2 - 109;
   double y = cropRect.y() - 32 - 8;
   if (y < 4) y = maxY(cropRect) + 8;
-  return {QRectF(x, y, 86, 32), QRectF(x + 94, y, 86, 32)};
+  return {QRectF(x, y, 86, 32), QRectF(x + 94, y, 124, 32)};
 }
 
 CropDrag cropHitTest(const QRectF& r, QPointF p) {

@@ -24,15 +24,15 @@ TEST(CropHitTest, CornersWinOverEdgesAndEdgesNeedTheInnerSpan) {
 
 TEST(CropButtons, BarSitsUnderTheRectangleOrAboveWhenThereIsNoRoom) {
   const CropButtons below = cropButtonRects(rect);
-  EXPECT_EQ(below.cancel, QRectF(210, 60, 86, 32));
-  EXPECT_EQ(below.confirm, QRectF(304, 60, 86, 32));
+  EXPECT_EQ(below.cancel, QRectF(191, 60, 86, 32));
+  EXPECT_EQ(below.confirm, QRectF(285, 60, 124, 32));
   // The rectangle's bottom 43 points above the overlay's bottom: the bar moves 8 points above it.
   const CropButtons above = cropButtonRects(QRectF(100, 43, 400, 300));
   EXPECT_EQ(above.cancel.y(), 351);
   EXPECT_EQ(cropButtonRects(QRectF(100, 44, 400, 300)).cancel.y(), 4);
   EXPECT_EQ(cropPressMode(rect, {320, 70}), CropDrag::confirmBtn);
   EXPECT_EQ(cropPressMode(rect, {220, 70}), CropDrag::cancelBtn);
-  EXPECT_EQ(cropPressMode(rect, {300, 70}), CropDrag::none);  // the gap between the buttons
+  EXPECT_EQ(cropPressMode(rect, {281, 70}), CropDrag::none);  // the gap between the buttons
 }
 
 TEST(CropDragged, ModesMoveTheirEdgesWithinMinimumAndOverlay) {
