@@ -22,5 +22,5 @@ function(rollagram_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ROLLAGRAM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ROLLAGRAM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;LC_ALL=C.UTF-8;LANGUAGE=")
 endfunction()

@@ -182,8 +182,11 @@ void AppDelegate::showGuide(bool atStartup) {
   if (guideWindow_) guideWindow_->close();
   using hotkeys::GlobalHotkeyManager;
   using hotkeys::HotkeySlot;
-  auto* window = new GuideWindow(atStartup, hotkeys::bindingText(GlobalHotkeyManager::config(HotkeySlot::scrolling)),
-                                 hotkeys::bindingText(GlobalHotkeyManager::config(HotkeySlot::region)));
+  QStringList keys;
+  for (HotkeySlot slot : hotkeys::kAllSlots) {
+    keys.append(hotkeys::bindingText(GlobalHotkeyManager::config(slot)));
+  }
+  auto* window = new GuideWindow(atStartup, keys);
   window->onDontShowChanged = [this, alive = alive()](bool checked) {
     if (alive.lock()) dontShowChanged(checked);
   };

@@ -69,7 +69,7 @@ void AppDelegate::updateCaptureMenuItem() {
       item->setText(core::L("menu.stitching"));
       break;
     case CapturePhase::recording:
-      item->setText(QStringLiteral("停止录制 GIF"));
+      item->setText(core::L("menu.stopGif"));
       break;
   }
 }

@@ -1,10 +1,14 @@
 #include "app/info_windows.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/app_icon.h"
 #include "core/texts.h"
@@ -18,9 +22,6 @@ constexpr int kGuideHeight = 430;
 constexpr int kAboutWidth = 340;
 constexpr int kAboutHeight = 220;
 
-// Layouts are given with the origin at the bottom-left of the content; widgets want the top-left.
-QRect fromBottomLeft(int contentHeight, int x, int y, int w, int h) { return QRect(x, contentHeight - y - h, w, h); }
-
 QFont systemFont(int pointSize, QFont::Weight weight) {
   QFont font;
   font.setPixelSize(pointSize);
@@ -32,60 +33,88 @@ const QColor kAccent(0x3d, 0x8b, 0xfd);
 
 }  // namespace
 
-GuideWindow::GuideWindow(bool dontShowChecked, const QString& scrollingKeys, const QString& regionKeys, QWidget* parent)
+GuideWindow::GuideWindow(bool dontShowChecked, const QStringList& hotkeyTexts, QWidget* parent)
     : QWidget(parent, Qt::Window) {
   setWindowTitle(core::L("guide.title"));
   setWindowIcon(appIcon());
-  setFixedSize(kGuideWidth, kGuideHeight);
   setAttribute(Qt::WA_DeleteOnClose, true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(40, 24, 40, 16);
+  layout->setSpacing(0);
 
   auto* icon = new QLabel(this);
   icon->setPixmap(appIconPixmap(48, kAccent));
-  icon->setGeometry(fromBottomLeft(kGuideHeight, 206, 350, 48, 48));
+  icon->setAlignment(Qt::AlignCenter);
+  layout->addWidget(icon);
+  layout->addSpacing(12);
 
   auto* headline = new QLabel(core::L("guide.headline"), this);
   headline->setFont(systemFont(20, QFont::DemiBold));
-  headline->adjustSize();
-  headline->move((kGuideWidth - headline->width()) / 2, kGuideHeight - 300 - headline->height());
+  headline->setAlignment(Qt::AlignCenter);
+  headline->setWordWrap(true);
+  layout->addWidget(headline);
+  layout->addSpacing(24);
 
-  const int rows[] = {241, 191, 141, 91};
+  auto* steps = new QGridLayout;
+  steps->setHorizontalSpacing(12);
+  steps->setVerticalSpacing(18);
+  steps->setColumnStretch(1, 1);
   for (int i = 0; i < 4; ++i) {
-    const int y = rows[i];
     const QString step = QString::number(i + 1);
     auto* badge = new QLabel(step, this);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(systemFont(14, QFont::Bold));
+    badge->setFixedSize(24, 24);
     badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 12px;").arg(kAccent.name()));
-    badge->setGeometry(fromBottomLeft(kGuideHeight, 40, y + 12, 24, 24));
+    steps->addWidget(badge, i, 0, Qt::AlignTop);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
     auto* title = new QLabel(core::L(qPrintable(QStringLiteral("guide.step%1.title").arg(step))), this);
     title->setFont(systemFont(14, QFont::Medium));
-    title->setGeometry(fromBottomLeft(kGuideHeight, 76, y + 18, 340, 20));
+    title->setWordWrap(true);
+    text->addWidget(title);
     QString description = core::L(qPrintable(QStringLiteral("guide.step%1.desc").arg(step)));
-    // The text names the keys of another platform; here they are the user's bindings.
-    description.replace(QStringLiteral("⌘⇧1"), scrollingKeys).replace(QStringLiteral("⌘⇧2"), regionKeys);
+    // The first step names every hotkey by its current binding.
+    if (i == 0) {
+      description = description.arg(hotkeyTexts.value(0), hotkeyTexts.value(1), hotkeyTexts.value(2),
+                                    hotkeyTexts.value(3), hotkeyTexts.value(4));
+    }
     auto* desc = new QLabel(description, this);
     desc->setFont(systemFont(12, QFont::Normal));
     desc->setForegroundRole(QPalette::PlaceholderText);
-    desc->setGeometry(fromBottomLeft(kGuideHeight, 76, y, 340, 16));
+    desc->setWordWrap(true);
+    text->addWidget(desc);
+    steps->addLayout(text, i, 1);
   }
+  layout->addLayout(steps);
+  layout->addSpacing(24);
+  layout->addStretch(1);
 
+  auto* bottom = new QHBoxLayout;
   dontShow_ = new QCheckBox(core::L("guide.dontShow"), this);
   dontShow_->setChecked(dontShowChecked);
-  dontShow_->setGeometry(fromBottomLeft(kGuideHeight, 40, 20, 200, 20));
+  bottom->addWidget(dontShow_);
+  bottom->addStretch(1);
   connect(dontShow_, &QCheckBox::toggled, this, [this](bool checked) {
     if (onDontShowChanged) onDontShowChanged(checked);
   });
 
   auto* start = new QPushButton(core::L("guide.startBtn"), this);
-  start->setGeometry(fromBottomLeft(kGuideHeight, 320, 16, 100, 32));
+  start->setMinimumSize(100, 32);
   start->setDefault(true);
   start->setAutoDefault(true);
+  bottom->addWidget(start);
+  layout->addLayout(bottom);
   connect(start, &QPushButton::clicked, this, [this] {
     if (onClose) onClose();
   });
   auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
   connect(returnKey, &QShortcut::activated, start, &QPushButton::click);
   start->setFocus();
+  // As wide as designed; as tall as the texts of the user's language need.
+  setFixedSize(kGuideWidth, std::max(kGuideHeight, layout->totalHeightForWidth(kGuideWidth)));
 }
 
 void GuideWindow::keyPressEvent(QKeyEvent* event) {
@@ -103,17 +132,21 @@ void GuideWindow::keyPressEvent(QKeyEvent* event) {
 AboutWindow::AboutWindow(const QString& version, const QString& build, QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QString());
   setWindowIcon(appIcon());
-  setFixedSize(kAboutWidth, kAboutHeight);
   setAttribute(Qt::WA_DeleteOnClose, false);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 18, 24, 10);
+  layout->setSpacing(6);
 
   auto* icon = new QLabel(this);
   icon->setPixmap(appIconPixmap(72, kAccent));
-  icon->setGeometry(fromBottomLeft(kAboutHeight, 134, 130, 72, 72));
+  icon->setAlignment(Qt::AlignCenter);
+  layout->addWidget(icon);
 
   auto* name = new QLabel(QStringLiteral("rollagram"), this);
   name->setFont(systemFont(18, QFont::DemiBold));
   name->setAlignment(Qt::AlignCenter);
-  name->setGeometry(fromBottomLeft(kAboutHeight, 0, 95, 340, 24));
+  layout->addWidget(name);
 
   QString versionText = core::L("about.version");
   versionText.replace(QStringLiteral("%@"), version);
@@ -122,16 +155,20 @@ AboutWindow::AboutWindow(const QString& version, const QString& build, QWidget* 
   info->setFont(systemFont(12, QFont::Normal));
   info->setForegroundRole(QPalette::PlaceholderText);
   info->setAlignment(Qt::AlignCenter);
-  info->setGeometry(fromBottomLeft(kAboutHeight, 30, 45, 280, 40));
+  info->setWordWrap(true);
+  layout->addWidget(info);
+  layout->addStretch(1);
 
   auto* ok = new QPushButton(core::L("about.ok"), this);
-  ok->setGeometry(fromBottomLeft(kAboutHeight, 120, 10, 100, 28));
+  ok->setMinimumSize(100, 28);
   ok->setDefault(true);
+  layout->addWidget(ok, 0, Qt::AlignHCenter);
   connect(ok, &QPushButton::clicked, this, [this] {
     if (onClose) onClose();
   });
   auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
   connect(returnKey, &QShortcut::activated, ok, &QPushButton::click);
+  setFixedSize(kAboutWidth, std::max(kAboutHeight, layout->totalHeightForWidth(kAboutWidth)));
 }
 
 }  // namespace rollagram::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -11,9 +12,9 @@ namespace rollagram::app {
 class GuideWindow : public QWidget {
   Q_OBJECT
  public:
-  // `scrollingKeys` and `regionKeys`: the current bindings in the platform's form ("Ctrl+Shift+1"),
-  // shown where the step text names the keys.
-  GuideWindow(bool dontShowChecked, const QString& scrollingKeys, const QString& regionKeys, QWidget* parent = nullptr);
+  // `hotkeyTexts`: the current bindings of the five hotkeys (scrolling, region, OCR, repeat,
+  // window) in the platform's form ("Ctrl+Shift+1"), named by the first step.
+  GuideWindow(bool dontShowChecked, const QStringList& hotkeyTexts, QWidget* parent = nullptr);
   QCheckBox* dontShowBox() const { return dontShow_; }
   std::function<void(bool)> onDontShowChanged;
   std::function<void()> onClose;

@@ -10,6 +10,7 @@
 #include "capture/coordinates.h"
 #include "capture/target_window.h"
 #include "core/log.h"
+#include "core/texts.h"
 
 namespace rollagram::capture {
 
@@ -114,7 +115,7 @@ void CaptureSession::autoScrollFrame(const QImage& image, double timestamp) {
   autoScrollState_ = initialAutoScrollState(image.height());
   const auto [y, method] = scrollTracker_.currentScrollY();
   keepFrame(image, y, timestamp, method, 0);
-  status(QStringLiteral("🔄 自动滚动中… 已录 %1 帧").arg(capturedFrames_.size()));
+  status(core::L("autoScroll.progress").arg(capturedFrames_.size()));
   core::Log::system(core::format("[rollagram] autoFrame #0: scrollY=%.1f delta=0.0 total=1 mode=%s", y,
                                  scrollModeText(autoScrollState_.step.mode)));
   stepInFlight_ = true;
@@ -211,14 +212,13 @@ void CaptureSession::applyStepDecision(const QImage& image, const stitch::PairMe
   if (!d.note.empty()) core::Log::system("[rollagram] autoScroll: " + d.note);
 
   if (d.keepFrame) keepMeasuredFrame(image, m, taken.mode);
-  status(QStringLiteral("🔄 自动滚动中… 已录 %1 帧").arg(capturedFrames_.size()));
+  status(core::L("autoScroll.progress").arg(capturedFrames_.size()));
   if (d.next.mode != taken.mode && !d.finish) {
-    if (d.next.mode == ScrollMode::pageDown) status(QStringLiteral("🔄 切换 Page Down 滚动…"));
-    if (d.next.mode == ScrollMode::arrowDown) status(QStringLiteral("🔄 切换 Arrow Down 滚动…"));
+    if (d.next.mode == ScrollMode::pageDown) status(core::L("autoScroll.pageDown"));
+    if (d.next.mode == ScrollMode::arrowDown) status(core::L("autoScroll.arrowDown"));
   }
   if (d.finish) {
-    if (d.reason == AutoScrollDecision::Reason::nothingScrolls)
-      status(QStringLiteral("⚠️ 滚动注入失败 — 目标应用可能不支持自动滚动"));
+    if (d.reason == AutoScrollDecision::Reason::nothingScrolls) status(core::L("autoScroll.failed"));
     if (d.reason == AutoScrollDecision::Reason::reachedEnd) {
       awaitFinalPicture(scheduler_.now());
     } else {

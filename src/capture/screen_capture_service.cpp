@@ -2,6 +2,7 @@
 
 #include "capture/coordinates.h"
 #include "core/log.h"
+#include "core/texts.h"
 
 namespace rollagram::capture {
 
@@ -60,7 +61,7 @@ std::optional<platform::PlatformError> ScreenCaptureService::startStream(const Q
   const auto chosen = chooseDisplay(displays, pointer);
   if (!chosen) {
     return platform::PlatformError{platform::PlatformError::Kind::noDisplay, kErrorDomain, -1,
-                                   QStringLiteral("未找到显示器")};
+                                   core::L("capture.noDisplay")};
   }
   const platform::DisplayInfo& display = displays[*chosen];
   debugLog_.write("selected display: " + displaySize(display, geometry.scale) + ", mouse at " +

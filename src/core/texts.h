@@ -2,35 +2,54 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <mutex>
+
+class QTranslator;
 
 namespace rollagram::core {
 
-// The table of user-visible texts by key. A key is looked up in the user's language table
-// first; a key that table lacks gives the English text unchanged. Each key is resolved once,
-// on first use, and kept for the life of the table.
+// The user-visible texts, by key. Each key has an English text built into the program; the
+// translation for the user's language comes from Qt's translation files (texts_<language>.qm,
+// embedded under :/i18n). A key the translation lacks gives the English text unchanged. Each
+// key is resolved once, on first use, and kept until the language changes.
 class TextTable {
  public:
-  TextTable(QHash<QString, QString> english, QHash<QString, QString> language);
+  // The English text of a key; empty for an unknown key.
+  static QString english(const QString& key);
+  // Every key with its English text.
+  static QHash<QString, QString> builtInEnglish();
+
+  // The translation file for the first of `languages` (such as "zh_CN" or "zh") that has one;
+  // null when none has (English needs none).
+  static std::unique_ptr<QTranslator> translatorFor(const QStringList& languages);
+
+  explicit TextTable(std::unique_ptr<QTranslator> translator);
+  ~TextTable();
 
   QString text(const QString& key) const;
-
-  // The English table built into the program.
-  static QHash<QString, QString> builtInEnglish();
-  // The built-in table for a locale name such as "zh_CN" (tries "zh_CN", then "zh"); empty when none.
-  static QHash<QString, QString> builtInLanguage(const QString& localeName);
-  // A table from a JSON object of key → text; empty when the file is missing or malformed.
-  static QHash<QString, QString> loadJson(const QString& path);
+  // The language of the translation in use ("zh_CN"), empty for English.
+  QString language() const;
 
  private:
-  QHash<QString, QString> english_;
-  QHash<QString, QString> language_;
+  std::unique_ptr<QTranslator> translator_;
   mutable std::mutex mutex_;
   mutable QHash<QString, QString> cache_;
 };
 
-// The process-wide table for the user's language.
+// The user's languages in order of preference, from the environment as gettext reads it:
+// LC_ALL, else LC_MESSAGES, else LANG names the locale; LANGUAGE (a colon-separated list) comes
+// first unless the locale is C or POSIX, which means untranslated. "zh_CN.UTF-8" gives "zh_CN".
+QStringList languagesFromEnvironment(const QHash<QString, QString>& environment);
+QStringList languagesFromEnvironment();
+
+// The process-wide table: the language is taken from the environment on first use.
 const TextTable& texts();
+
+// Replaces the process-wide table with one for `languages` (tests and the language switch);
+// an empty list means English.
+void useLanguages(const QStringList& languages);
 
 // The text of a key; "%@" and "%d" in it are filled by the caller.
 QString L(const char* key);

@@ -27,21 +27,20 @@ QuickAccessPanel::QuickAccessPanel(const QImage& image, QWidget* parent)
   thumbnail_ = image.scaled(t.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
   struct Item {
-    const char* icon;
-    const char* fallback;
+    core::Glyph glyph;
     const char* tooltipKey;
     std::function<void()> QuickAccessPanel::*callback;
   };
   const Item items[] = {
-      {"edit-copy", "⧉", "toolbar.copy", &QuickAccessPanel::onCopy},
-      {"document-save", "⤓", "result.save", &QuickAccessPanel::onSave},
-      {"document-edit", "✎", "tool.edit", &QuickAccessPanel::onEdit},
-      {"window-pin", "📌", "toolbar.pin", &QuickAccessPanel::onPin},
-      {"window-close", "✕", "tool.dismiss", &QuickAccessPanel::onDismiss},
+      {core::Glyph::copy, "toolbar.copy", &QuickAccessPanel::onCopy},
+      {core::Glyph::save, "result.save", &QuickAccessPanel::onSave},
+      {core::Glyph::pencil, "tool.edit", &QuickAccessPanel::onEdit},
+      {core::Glyph::pin, "toolbar.pin", &QuickAccessPanel::onPin},
+      {core::Glyph::close, "tool.dismiss", &QuickAccessPanel::onDismiss},
   };
   double x = layout.firstButtonX;
   for (const Item& item : items) {
-    QToolButton* button = makeSymbolButton(this, item.icon, item.fallback, item.tooltipKey);
+    QToolButton* button = makeSymbolButton(this, item.glyph, item.tooltipKey, Qt::white);
     button->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
     button->setGeometry(qRound(x), height() - 4 - 36, 36, 36);
     const auto callback = item.callback;

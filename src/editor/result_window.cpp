@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include "core/log.h"
+#include "core/icons.h"
 #include "core/texts.h"
 #include "editor/output.h"
 #include "editor/result_geometry.h"
@@ -37,8 +38,7 @@ namespace rollagram::editor {
 namespace {
 
 struct ToolbarItem {
-  const char* icon;      // freedesktop icon name
-  const char* fallback;  // shown when the icon theme lacks it
+  core::Glyph glyph;
   const char* tooltipKey;
   int tag;
 };
@@ -125,13 +125,19 @@ QWidget* ResultWindow::buildCropBar() {
   row->setContentsMargins(8, 6, 8, 6);
   row->setSpacing(8);
   cropCancelButton_ = new QPushButton(core::L("crop.cancel"), bar);
-  cropConfirmButton_ = new QPushButton(core::L("crop.confirm"), bar);
+  // The title's pictograph is drawn as an icon: no emoji font is needed.
+  const core::SymbolText confirm = core::splitLeadingSymbol(core::L("crop.confirm"));
+  cropConfirmButton_ = new QPushButton(confirm.text, bar);
+  if (confirm.hasGlyph) cropConfirmButton_->setIcon(core::drawnIcon(confirm.glyph));
   connect(cropCancelButton_, &QPushButton::clicked, this, &ResultWindow::cancelCrop);
   connect(cropConfirmButton_, &QPushButton::clicked, this, [this] {
     if (cropOverlay_) cropOverlay_->confirmCrop();
   });
-  row->addWidget(cropCancelButton_);
-  row->addWidget(cropConfirmButton_);
+  for (QPushButton* button : {cropCancelButton_, cropConfirmButton_}) {
+    // Room around the title (and the icon) beyond the style's tight fit.
+    button->setMinimumWidth(button->sizeHint().width() + 12);
+    row->addWidget(button);
+  }
   bar->hide();
   return bar;
 }
@@ -170,7 +176,7 @@ QWidget* ResultWindow::buildToolbar() {
   row->addLayout(right);
 
   auto symbolButton = [&](const ToolbarItem& item, auto action) {
-    QToolButton* button = makeSymbolButton(bar, item.icon, item.fallback, item.tooltipKey);
+    QToolButton* button = makeSymbolButton(bar, item.glyph, item.tooltipKey);
     button->setProperty("tag", item.tag);
     button->setFixedSize(32, 28);
     connect(button, &QToolButton::clicked, this, action);
@@ -185,31 +191,31 @@ QWidget* ResultWindow::buildToolbar() {
     left->addWidget(line);
   };
 
-  symbolButton({"zoom-out", "−", "tool.zoomOut", 0}, [this] { zoomOutResult(); });
+  symbolButton({core::Glyph::zoomOut, "tool.zoomOut", 0}, [this] { zoomOutResult(); });
   zoomLabel_ = new QLabel(bar);
   zoomLabel_->setFont(monospacedDigits(12));
   zoomLabel_->setAlignment(Qt::AlignCenter);
   zoomLabel_->setFixedWidth(48);
   left->addWidget(zoomLabel_);
-  symbolButton({"zoom-in", "+", "tool.zoomIn", 0}, [this] { zoomInResult(); });
-  symbolButton({"zoom-fit-width", "⤢", "tool.fit", 0}, [this] { fitResult(); });
+  symbolButton({core::Glyph::zoomIn, "tool.zoomIn", 0}, [this] { zoomInResult(); });
+  symbolButton({core::Glyph::fit, "tool.fit", 0}, [this] { fitResult(); });
   separator();
-  symbolButton({"transform-crop", "✂", "tool.crop", 0}, [this] { beginCrop(); });
+  symbolButton({core::Glyph::crop, "tool.crop", 0}, [this] { beginCrop(); });
   toolGroup_ = new QButtonGroup(this);
   auto toolButton = [&](QToolButton* button) {
     button->setCheckable(true);
     toolGroup_->addButton(button);
   };
-  toolButton(symbolButton({"pixelate", "▦", "tool.mosaic", mosaicTag}, [this] {
+  toolButton(symbolButton({core::Glyph::mosaic, "tool.mosaic", mosaicTag}, [this] {
     if (!editor_.mosaicMode()) toggleMosaic();
     syncToolButtons();
   }));
   separator();
   const ToolbarItem tools[] = {
-      {"draw-arrow", "↗", "tool.arrow", 401},     {"draw-rectangle", "□", "tool.rect", 402},
-      {"draw-ellipse", "○", "tool.circle", 405},  {"draw-line", "╱", "tool.line", 406},
-      {"draw-freehand", "✎", "tool.pencil", 404}, {"draw-text", "T", "tool.text", 403},
-      {"draw-number", "①", "tool.number", 407},
+      {core::Glyph::arrow, "tool.arrow", 401},    {core::Glyph::rectangle, "tool.rect", 402},
+      {core::Glyph::ellipse, "tool.circle", 405}, {core::Glyph::line, "tool.line", 406},
+      {core::Glyph::pencil, "tool.pencil", 404},  {core::Glyph::text, "tool.text", 403},
+      {core::Glyph::number, "tool.number", 407},
   };
   for (const auto& tool : tools) {
     const int tag = tool.tag;
@@ -237,7 +243,7 @@ QWidget* ResultWindow::buildToolbar() {
     colorWell_->setStyleSheet(QStringLiteral("QToolButton { background: %1; }").arg(chosen.name()));
   });
   left->addWidget(colorWell_);
-  QToolButton* widthButton = symbolButton({"format-stroke-width", "≡", "tool.lineWidth", 0}, [] {});
+  QToolButton* widthButton = symbolButton({core::Glyph::lineWidth, "tool.lineWidth", 0}, [] {});
   connect(widthButton, &QToolButton::clicked, this, [this] {
     QMenu menu(this);
     for (const auto& choice : lineWidthChoices()) {
@@ -255,7 +261,7 @@ QWidget* ResultWindow::buildToolbar() {
   lineWidthLabel_->setFixedWidth(32);
   left->addWidget(lineWidthLabel_);
   separator();
-  symbolButton({"window-pin", "📌", "toolbar.pin", 0}, [this] {
+  symbolButton({core::Glyph::pin, "toolbar.pin", 0}, [this] {
     if (onPin && !editor_.resultImage().isNull()) onPin(editor_.resultImage());
   });
 

@@ -25,8 +25,8 @@ AnnotationTextDialog::AnnotationTextDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(field_);
 
   auto* buttons = new QDialogButtonBox(this);
-  confirm_ = buttons->addButton(QStringLiteral("确认"), QDialogButtonBox::AcceptRole);
-  cancel_ = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+  confirm_ = buttons->addButton(core::L("textPrompt.confirm"), QDialogButtonBox::AcceptRole);
+  cancel_ = buttons->addButton(core::L("textPrompt.cancel"), QDialogButtonBox::RejectRole);
   // Return confirms, as the first button of an alert does.
   confirm_->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

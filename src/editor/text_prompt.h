@@ -11,7 +11,7 @@ class QPushButton;
 namespace rollagram::editor {
 
 // The modal alert that asks for a text label: the "Enter text" message, an empty 250 × 24 field that
-// holds the keyboard focus, and the buttons "确认" (accept, default) and "取消" (cancel).
+// holds the keyboard focus, and an accepting button (the default) and a cancelling one.
 class AnnotationTextDialog : public QDialog {
   Q_OBJECT
 

@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 
+#include "core/icons.h"
 #include "core/texts.h"
 #include "overlays/overlay_style.h"
 #include "overlays/progress_geometry.h"
@@ -45,12 +47,14 @@ PreviewWindow::PreviewWindow(platform::WindowSystem& windowSystem, std::optional
   imageView_->setAlignment(Qt::AlignCenter);
   imageView_->setStyleSheet(QStringLiteral("background-color: black;"));
 
-  label_ = new QLabel(core::L("preview.stopHint").replace(QStringLiteral("%@"), stopKeys_), window_.get());
-  label_->setGeometry(8, 180, 224, 20);
+  iconView_ = new QLabel(window_.get());
+  iconView_->setGeometry(8, 182, 16, 16);
+  label_ = new QLabel(window_.get());
   label_->setFont(systemFont(12));
   QPalette palette = label_->palette();
   palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
   label_->setPalette(palette);
+  setLabelText(core::L("preview.stopHint").replace(QStringLiteral("%@"), stopKeys_));
 
   const QPoint pointer = windowSystem.pointerLocation();
   QRect avoid;
@@ -74,8 +78,6 @@ void PreviewWindow::show() {
 
 void PreviewWindow::close() { window_->hide(); }
 
-QString PreviewWindow::labelText() const { return label_->text(); }
-
 void PreviewWindow::update(const QImage& image) {
   ++frameCount_;
   if (!previewDrawsFrame(frameCount_)) return;
@@ -87,13 +89,32 @@ void PreviewWindow::update(const QImage& image) {
   QSize shown = previewImage_.size();
   if (shown.width() > 240 || shown.height() > 180) shown = shown.scaled(240, 180, Qt::KeepAspectRatio);
   imageView_->setPixmap(QPixmap::fromImage(previewImage_.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-  label_->setText(core::L("preview.recording")
-                      .replace(QStringLiteral("%d"), QString::number(frameCount_))
-                      .replace(QStringLiteral("%@"), stopKeys_));
+  setLabelText(core::L("preview.recording")
+                   .replace(QStringLiteral("%d"), QString::number(frameCount_))
+                   .replace(QStringLiteral("%@"), stopKeys_));
 }
 
 void PreviewWindow::setLabelText(const QString& text) {
-  if (label_) label_->setText(text);
+  labelText_ = text;
+  const core::SymbolText split = core::splitLeadingSymbol(text);
+  const QColor color = label_->palette().color(QPalette::WindowText);
+  iconView_->setVisible(split.hasGlyph);
+  if (split.hasGlyph) {
+    iconView_->setPixmap(core::drawnIcon(split.glyph, color).pixmap(QSize(16, 16), window_->devicePixelRatioF()));
+  }
+  // Long texts (the auto-scroll warning) wrap, and the window grows upwards to hold them.
+  const int left = split.hasGlyph ? 28 : 8;
+  const int width = kPreviewSize.width() - 8 - left;
+  label_->setWordWrap(true);
+  label_->setText(split.text);
+  const int textHeight = std::max(kPreviewSize.height() - 180, label_->heightForWidth(width) + 4);
+  label_->setGeometry(left, 180, width, textHeight);
+  const int height = 180 + textHeight;
+  if (height != window_->height()) {
+    const QRect frame = window_->geometry();
+    window_->setFixedSize(kPreviewSize.width(), height);
+    window_->move(frame.x(), frame.bottom() + 1 - height);
+  }
 }
 
 }  // namespace rollagram::overlays

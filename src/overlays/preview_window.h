@@ -34,7 +34,8 @@ class PreviewWindow {
   void setLabelText(const QString& text);
 
   int frameCount() const { return frameCount_; }
-  QString labelText() const;
+  // The status line as given; a pictograph at its start is shown as a drawn icon.
+  QString labelText() const { return labelText_; }
   // The last drawn preview image (at most 480 pixels on a side).
   QImage previewImage() const { return previewImage_; }
 
@@ -43,7 +44,9 @@ class PreviewWindow {
  private:
   std::unique_ptr<QWidget> window_;
   QLabel* imageView_ = nullptr;
+  QLabel* iconView_ = nullptr;
   QLabel* label_ = nullptr;
+  QString labelText_;
   int frameCount_ = 0;
   QImage previewImage_;
   QString stopKeys_;

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "core/icons.h"
+#include "core/texts.h"
 #include "overlays/overlay_style.h"
 #include "overlays/progress_geometry.h"
 
@@ -51,9 +53,12 @@ void RecordingOverlay::showIndicator(double maxDurationSeconds, std::function<vo
   time->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   layout->addWidget(time);
 
-  auto* button = new QPushButton(QStringLiteral("■"), panel);
+  auto* button = new QPushButton(panel);
+  button->setIcon(core::drawnIcon(core::Glyph::stop, QColor(255, 59, 48)));
+  button->setIconSize(QSize(18, 18));
+  button->setToolTip(core::L("menu.stopGif"));
+  button->setAccessibleName(button->toolTip());
   button->setFlat(true);
-  button->setFont(systemFont(16));
   button->setStyleSheet(QStringLiteral("color: rgb(255, 59, 48); background: transparent; border: none;"));
   QObject::connect(button, &QPushButton::clicked, [this] { stopClicked(); });
   layout->addWidget(button);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/icons.h"
 #include "core/log.h"
 #include "core/texts.h"
 #include "overlays/overlay_style.h"
@@ -257,10 +258,9 @@ void SelectionView::paintText(QPainter& painter, const QString& text, QPointF vi
   // The text box's lower-left corner sits at the given point (y up).
   const QFontMetricsF metrics(font);
   const QRectF box(QPointF(viewBottomLeft.x(), viewBottomLeft.y()),
-                   QSizeF(metrics.horizontalAdvance(text) + 1, metrics.height()));
+                   QSizeF(core::symbolTextWidth(font, text) + 1, metrics.height()));
   painter.setFont(font);
-  painter.setPen(color);
-  painter.drawText(toWidgetRect(box), Qt::AlignLeft | Qt::AlignVCenter, text);
+  core::paintSymbolText(painter, toWidgetRect(box), Qt::AlignLeft | Qt::AlignVCenter, text, color);
 }
 
 void SelectionView::paintSizeLabel(QPainter& painter, const QRectF& r) {
@@ -374,8 +374,7 @@ void SelectionView::paintAdjusting(QPainter& painter) {
     path.addRoundedRect(box, box.height() / 2, box.height() / 2);
     painter.fillPath(path, fill);
     painter.setFont(buttonFont);
-    painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter, title);
+    core::paintSymbolText(painter, box, Qt::AlignCenter, title, Qt::white);
   };
   capsule(bar.startButton, hoverConfirm_ ? blendedTowardsWhite(accentColor(), 0.22) : accentColor(),
           prompt.confirmTitle);

@@ -1,5 +1,7 @@
 #include "stitch/records.h"
 
+#include "core/texts.h"
+
 namespace rollagram::stitch {
 
 QString trackMethodText(TrackMethod method) {
@@ -41,18 +43,18 @@ StitcherError StitcherError::protectedContent() { return StitcherError(Kind::pro
 QString StitcherError::description() const {
   switch (kind_) {
     case Kind::insufficientImages:
-      return QStringLiteral("需要至少 2 张图像，实际提供 %1 张").arg(provided_);
+      return core::L("stitchError.insufficientImages").arg(provided_);
     case Kind::insufficientFeatures:
-      return QStringLiteral("特征匹配数不足：%1 < 阈值 %2").arg(matchedInliers_).arg(threshold_);
+      return core::L("stitchError.insufficientFeatures").arg(matchedInliers_).arg(threshold_);
     case Kind::openCVError:
-      // Concatenated rather than arg()-substituted so a message containing "%1" stays as written.
-      return QStringLiteral("OpenCV 错误 [") + QString::number(status_) + QStringLiteral("]: ") + message_;
+      // Both filled in one pass so a message containing "%1" stays as written.
+      return core::L("stitchError.openCV").arg(QString::number(status_), message_);
     case Kind::homographyFailed:
-      return QStringLiteral("无法计算单应性矩阵（RANSAC 失败）");
+      return core::L("stitchError.homography");
     case Kind::noOverlap:
-      return QStringLiteral("两张图像之间未检测到重叠区域");
+      return core::L("stitchError.noOverlap");
     case Kind::protectedContent:
-      return QStringLiteral("内容受 DRM 保护，无法捕获");
+      return core::L("stitchError.protected");
   }
   return {};
 }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "app/coordinator_fixture.h"
@@ -21,6 +22,7 @@
 #include "overlays/window_picker_overlay.h"
 #include "overlays/window_picker_view.h"
 #include "platform/fake/fake_platform.h"
+#include "support/text_language.h"
 
 namespace rollagram::app {
 namespace {
@@ -137,6 +139,7 @@ TEST_F(CoordinatorTest, EscapeHotkeyReachesTheCoordinatorOnlyWhileRegistered) {
 }
 
 TEST_F(CoordinatorTest, ScrollingCaptureStopsStitchesAndOpensTheResult) {
+  const ::rollagram::test::ScopedTextLanguage chinese({"zh_CN"});
   delegate->request(CaptureKind::scrolling);
   confirm(kRegion);
   EXPECT_TRUE(logged("[rollagram] selected region: {{200, 380}, {640, 600}}"));
@@ -448,7 +451,7 @@ TEST_F(CoordinatorTest, GIFRecordingFromSelectionToTheSaveDialog) {
   EXPECT_TRUE((delegate->currentKind() == CaptureKind::gif));
   confirm(kRegion);
   EXPECT_EQ(delegate->capturePhase(), CapturePhase::recording);
-  EXPECT_EQ(captureItemTitle(), "停止录制 GIF");
+  EXPECT_EQ(captureItemTitle(), "Stop GIF Recording");
   EXPECT_EQ(delegate->selectionOverlay(), nullptr);
   EXPECT_TRUE(escapeRegistered());
   advance(3.3);  // the countdown
@@ -461,7 +464,7 @@ TEST_F(CoordinatorTest, GIFRecordingFromSelectionToTheSaveDialog) {
   }
   const QString copy = folder.filePath(QStringLiteral("saved.gif"));
   dialogs.fileTarget = copy;
-  dialogs.answers = {0};  // "保存"
+  dialogs.answers = {0};  // "Save"
   delegate->request(CaptureKind::scrolling);
   for (int i = 0; i < 100 && delegate->capturePhase() != CapturePhase::idle; ++i) advance(0.05);
   EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
@@ -469,9 +472,11 @@ TEST_F(CoordinatorTest, GIFRecordingFromSelectionToTheSaveDialog) {
   EXPECT_EQ(delegate->recordingOverlay(), nullptr);
   EXPECT_FALSE(escapeRegistered());
   ASSERT_EQ(dialogs.alerts.size(), 1u);
-  EXPECT_TRUE(dialogs.alerts[0].message.startsWith("GIF 已生成（"));
-  EXPECT_TRUE(dialogs.alerts[0].message.endsWith(" MB）"));
-  EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"保存", "复制到剪贴板", "取消"}));
+  // A GIF of a few kilobytes says so, not "0.0 MB".
+  EXPECT_TRUE(QRegularExpression("^GIF created \\([1-9][0-9]* KB\\)$").match(dialogs.alerts[0].message).hasMatch())
+      << dialogs.alerts[0].message.toStdString();
+  EXPECT_EQ(dialogs.alerts[0].informativeText, "Save it to a file?");
+  EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"Save", "Copy to Clipboard", "Cancel"}));
   QFile saved(copy);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_TRUE(saved.read(6) == "GIF89a");
@@ -481,8 +486,10 @@ TEST_F(CoordinatorTest, GIFRecordingFromSelectionToTheSaveDialog) {
 }
 
 TEST_F(CoordinatorTest, GIFRecordingCopiedToTheClipboardAsGIF) {
+  const ::rollagram::test::ScopedTextLanguage chinese({"zh_CN"});
   delegate->request(CaptureKind::gif);
   confirm(kRegion);
+  EXPECT_EQ(captureItemTitle(), "停止录制 GIF");
   advance(3.3);
   ASSERT_NE(delegate->gifRecorder(), nullptr);
   advance(0.5);
@@ -492,6 +499,9 @@ TEST_F(CoordinatorTest, GIFRecordingCopiedToTheClipboardAsGIF) {
   ASSERT_NE(delegate->recordingOverlay(), nullptr);
   delegate->recordingOverlay()->stopClicked();
   for (int i = 0; i < 100 && delegate->capturePhase() != CapturePhase::idle; ++i) advance(0.05);
+  ASSERT_EQ(dialogs.alerts.size(), 1u);
+  EXPECT_TRUE(dialogs.alerts[0].message.startsWith("GIF 已生成（")) << dialogs.alerts[0].message.toStdString();
+  EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"保存", "复制到剪贴板", "取消"}));
   const QMimeData* mime = QApplication::clipboard()->mimeData();
   ASSERT_NE(mime, nullptr);
   ASSERT_TRUE(mime->hasFormat("image/gif"));
@@ -499,6 +509,7 @@ TEST_F(CoordinatorTest, GIFRecordingCopiedToTheClipboardAsGIF) {
 }
 
 TEST_F(CoordinatorTest, GIFRecordingWithoutFramesFails) {
+  const ::rollagram::test::ScopedTextLanguage chinese({"zh_CN"});
   world.desktop.setStreamsPaused(true);
   delegate->request(CaptureKind::gif);
   confirm(kRegion);

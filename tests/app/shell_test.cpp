@@ -241,7 +241,9 @@ TEST_F(WindowsTest, GuideAtFirstStartAndFromTheMenu) {
   EXPECT_EQ(delegate->guideWindow()->windowTitle(), "Welcome to rollagram");
   QStringList texts;
   for (auto* label : delegate->guideWindow()->findChildren<QLabel*>()) texts << label->text();
-  EXPECT_TRUE(texts.contains("Ctrl+Shift+1 scrolling screenshot · Ctrl+Shift+2 region screenshot"))
+  EXPECT_TRUE(
+      texts.contains("Ctrl+Shift+1 scrolling screenshot · Ctrl+Shift+2 region screenshot · Ctrl+Shift+3 OCR · "
+                     "Ctrl+Shift+4 repeat last region · Ctrl+Shift+W window screenshot"))
       << texts.join("|").toStdString();
   box->setChecked(false);  // opens again at the next start
   EXPECT_FALSE(core::Settings::shared().hasSeenGuide());

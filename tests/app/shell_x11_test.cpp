@@ -138,7 +138,9 @@ TEST_F(ShellX11Test, GuideWindowAtFirstStart) {
   QWidget* guide = delegate_->guideWindow();
   ASSERT_NE(guide, nullptr);
   ASSERT_TRUE(waitFor([&] { return guide->isVisible(); }));
-  EXPECT_EQ(guide->size(), QSize(460, 430));
+  // As wide as designed, as tall as its texts need.
+  EXPECT_EQ(guide->width(), 460);
+  EXPECT_GE(guide->height(), 430);
   EXPECT_TRUE(guide->findChild<QCheckBox*>()->isChecked());
   screenshot(QStringLiteral("guide.png"));
 }

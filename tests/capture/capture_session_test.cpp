@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "support/document_fixture.h"
 #include "support/row_comparison.h"
+#include "support/text_language.h"
 
 namespace rollagram::capture {
 namespace {
@@ -60,6 +61,7 @@ struct SessionTest : ::testing::Test {
 
 // The main job: auto-scroll a long document from its top to its bottom and join it exactly.
 TEST_F(SessionTest, AutoScrollCapturesTheWholeDocumentExactly) {
+  const ::rollagram::test::ScopedTextLanguage chinese({"zh_CN"});
   support::DocumentOptions options;
   options.widthPoints = kWindow.width();
   options.minHeightPoints = 3000;
@@ -212,6 +214,7 @@ TEST_F(SessionTest, InjectionWaitsForTheHotkeysModifiersToBeReleased) {
 }
 
 TEST_F(SessionTest, NothingScrollsTheTargetSoAllMethodsFail) {
+  const ::rollagram::test::ScopedTextLanguage chinese({"zh_CN"});
   platform::fake::WindowSpec spec;
   spec.bounds = kWindow;
   spec.pid = 77;

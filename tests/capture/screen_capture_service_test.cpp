@@ -13,6 +13,7 @@
 
 #include "capture/fake_world.h"
 #include "core/log.h"
+#include "support/text_language.h"
 
 namespace rollagram::capture {
 namespace {
@@ -115,6 +116,7 @@ TEST_F(ServiceTest, PointerOutsideEveryDisplayPicksTheFirstOfEqualLargestAreas) 
 }
 
 TEST_F(ServiceTest, NoDisplayFailsWithTheServiceError) {
+  const ::rollagram::test::ScopedTextLanguage chinese({"zh_CN"});
   world.desktop.setDisplays({});
   world.desktop.setScreenSize(QSize(1920, 1080));
   core::Log::Capture log;

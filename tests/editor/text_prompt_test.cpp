@@ -14,6 +14,7 @@
 #include "editor/result_image_view.h"
 #include "editor/result_window.h"
 #include "pixel_checks.h"
+#include "support/text_language.h"
 
 namespace rollagram::editor {
 namespace {
@@ -62,6 +63,7 @@ struct TextWindow {
 };
 
 TEST(AnnotationTextDialog, ConfirmedTextIsTrimmedOfSpacesAndTabsAndPlacedAtThePress) {
+  const ::rollagram::test::ScopedTextLanguage chinese({"zh_CN"});
   TextWindow w;
   DialogAnswer dialog;
   dialog.answerNext([](AnnotationTextDialog& d) {
@@ -70,7 +72,7 @@ TEST(AnnotationTextDialog, ConfirmedTextIsTrimmedOfSpacesAndTabsAndPlacedAtThePr
   });
   pressOn(w.window.imageView(), {30, 40});
   ASSERT_TRUE(dialog.seen);
-  EXPECT_EQ(dialog.message, "Enter text");
+  EXPECT_EQ(dialog.message, "输入文字");
   EXPECT_EQ(dialog.buttons, (QStringList{"确认", "取消"}));
   EXPECT_EQ(dialog.fieldSize, QSize(250, 24));
   EXPECT_EQ(dialog.initialText, "");

@@ -9,6 +9,7 @@
 
 #include "app/flow_registry.h"
 #include "app/flow_runner.h"
+#include "core/texts.h"
 #include "gif/gif_mime_data.h"
 #include "gif/gif_recorder.h"
 #include "overlays/countdown_overlay.h"
@@ -24,6 +25,12 @@ namespace {
 [[maybe_unused]] const bool kRegistered = registerFlow(CaptureKind::gif, "gif", flowFactory<GifFlow>);
 
 constexpr double kTimerIntervalSeconds = 0.5;
+
+// Megabytes with one decimal, and whole kilobytes below one megabyte, where "0.0 MB" would say nothing.
+QString fileSizeText(qint64 bytes) {
+  if (bytes >= 1048576) return QString::asprintf("%.1f MB", double(bytes) / 1048576.0);
+  return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+}
 
 }  // namespace
 
@@ -115,9 +122,9 @@ void GifFlow::finishRecording(std::optional<QString> location) {
   } else {
     Alert alert;
     alert.style = AlertStyle::warning;
-    alert.message = QStringLiteral("GIF 录制失败");
-    alert.informativeText = QStringLiteral("未能生成 GIF，请重试。");
-    alert.buttons = {QStringLiteral("OK")};
+    alert.message = core::L("gif.failed");
+    alert.informativeText = core::L("gif.failedDesc");
+    alert.buttons = {core::L("about.ok")};
     context_.dialogs.runAlert(alert);
   }
   runner_.finished(*this);
@@ -125,12 +132,11 @@ void GifFlow::finishRecording(std::optional<QString> location) {
 
 void GifFlow::offerFile(const QString& location) {
   const QFileInfo info(location);
-  const double megabytes = info.exists() ? double(info.size()) / 1048576.0 : 0.0;
   Alert alert;
   alert.style = AlertStyle::warning;
-  alert.message = QStringLiteral("GIF 已生成（") + QString::asprintf("%.1f MB", megabytes) + QStringLiteral("）");
-  alert.informativeText = QStringLiteral("是否保存到文件？");
-  alert.buttons = {QStringLiteral("保存"), QStringLiteral("复制到剪贴板"), QStringLiteral("取消")};
+  alert.message = core::L("gif.created").arg(fileSizeText(info.exists() ? info.size() : 0));
+  alert.informativeText = core::L("gif.saveQuestion");
+  alert.buttons = {core::L("gif.save"), core::L("gif.copy"), core::L("gif.cancel")};
   UserDialogs& dialogs = context_.dialogs;
   const int choice = dialogs.runAlert(alert);
   if (choice == 1) {

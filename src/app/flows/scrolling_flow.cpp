@@ -23,8 +23,6 @@ namespace {
 constexpr double kEscapeStopDelaySeconds = 0.3;
 constexpr double kUnstitchedResultDelaySeconds = 0.5;
 
-const QString kStitchingText = QStringLiteral("⏳ 拼接中…");
-
 }  // namespace
 
 ScrollingFlow::ScrollingFlow(FlowContext& context, FlowRunner& runner, CaptureRequest request)
@@ -57,7 +55,7 @@ void ScrollingFlow::onEnter(CapturePhase phase) {
 void ScrollingFlow::onExit(CapturePhase phase, CapturePhase next) {
   if (next != CapturePhase::idle) return;
   closeOverlay();
-  if (preview_) preview_->setLabelText(kStitchingText);
+  if (preview_) preview_->setLabelText(core::L("preview.stitching"));
 }
 
 void ScrollingFlow::selected(QRectF rect) {
