@@ -24,8 +24,8 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "core/log.h"
 #include "core/icons.h"
+#include "core/log.h"
 #include "core/texts.h"
 #include "editor/output.h"
 #include "editor/result_geometry.h"
