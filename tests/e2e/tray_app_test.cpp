@@ -305,7 +305,7 @@ TEST_F(TrayApp, DiagnosticsStayOffStandardOutputAndEachHotkeyIsRegisteredOnce) {
   app_.start(QStringLiteral(ROLLAGRAM_BINARY), {});
   ASSERT_TRUE(app_.waitForStarted(10000));
   settle(3000);
-  EXPECT_EQ(runSecond({"rollagram://nothing-here"}), 0);  // forwarded: the first one is up and listening
+  EXPECT_EQ(runSecond({}), 0);  // forwarded: the first one is up and listening
   settle(500);
   EXPECT_EQ(app_.state(), QProcess::Running);
   EXPECT_EQ(output_, QString());
