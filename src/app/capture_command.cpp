@@ -201,20 +201,9 @@ int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& er
       }
       if (!found) return fail(exitFailure, QStringLiteral("no window 0x%1 on the screen").arg(*options.window, 0, 16));
     }
-    const QRect screen(QPoint(0, 0), platform->windowSystem().screenSize());
-    if (!screen.isEmpty()) {
-      const QRect onScreen = pixels & screen;
-      if (onScreen.isEmpty()) {
-        return fail(exitFailure, QStringLiteral("the region %1,%2 %3x%4 is off the screen (%5x%6)")
-                                     .arg(pixels.x())
-                                     .arg(pixels.y())
-                                     .arg(pixels.width())
-                                     .arg(pixels.height())
-                                     .arg(screen.width())
-                                     .arg(screen.height()));
-      }
-      pixels = onScreen;
-    }
+    const capture::OnScreen onScreen = capture::clipToScreen(pixels, platform->windowSystem().screenSize());
+    if (!onScreen.problem.isEmpty()) return fail(exitFailure, onScreen.problem);
+    pixels = onScreen.pixels;
     outcome = runScrollingCapture(*platform, scheduler, pixels,
                                   {options.autoScroll, options.fromTop, options.maxSeconds}, err);
   } else {

@@ -126,9 +126,7 @@ bool writeImage(const QImage& image, const QString& output, QTextStream& out, QS
   if (!file.open(output, error)) return false;
   if (!encode(image, format, file.device(), error)) {
     // The device's reason (a full disk) is the one that matters when there is one.
-    if (!file.device().errorString().isEmpty() && file.device().errorString() != QLatin1String("Unknown error")) {
-      error = file.device().errorString();
-    }
+    if (const QString reason = file.writeFailure(); !reason.isEmpty()) error = reason;
     file.cancel();
     return false;
   }

@@ -51,7 +51,6 @@ std::optional<platform::PlatformError> CaptureSession::startCapture(const QRectF
   captureRegion_ = region;
   capturedFrames_.clear();
   picturesBetween_.clear();
-  limitReached_ = false;
   {
     std::lock_guard lock(deltaCacheLock_);
     deltaCache_.clear();
@@ -120,7 +119,7 @@ void CaptureSession::handleFrame(const QImage& image, double timestamp) {
     autoScrollFrame(image, timestamp);
     return;
   }
-  if (limitReached_) return;
+  if (static_cast<int>(capturedFrames_.size()) >= maxFrames) return;  // the stop is on its way
   if (!pendingCapture_) {
     rememberPictureBetween(image, timestamp);
     return;
@@ -151,8 +150,7 @@ void CaptureSession::handleFrame(const QImage& image, double timestamp) {
                                  int(capturedFrames_.size())));
   // At the limit the capture ends as a stop does, as auto-scroll does: dropping the oldest frames
   // instead would cut the top off the result without a word.
-  if (static_cast<int>(capturedFrames_.size()) >= maxFrames && !limitReached_) {
-    limitReached_ = true;
+  if (static_cast<int>(capturedFrames_.size()) >= maxFrames) {
     core::Log::system(core::format("[rollagram] frame limit (%d) reached: stopping", maxFrames));
     status(QStringLiteral("Frame limit reached (%1 frames): the capture ends here").arg(maxFrames));
     scheduler_.post([self = weak()] {

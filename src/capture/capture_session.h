@@ -133,7 +133,6 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   std::vector<stitch::CapturedFrame> picturesBetween_;
   core::TimerHandle velocityTimer_;
   bool pendingCapture_ = false;
-  bool limitReached_ = false;  // manual mode: maxFrames kept, the stop is on its way
 
   bool autoScrollActive_ = false;
   double autoScrollStartTime_ = 0;

@@ -47,6 +47,20 @@ QPointF ScreenGeometry::pixelsToPoint(const QPointF& pixels) const {
   return QPointF(pixels.x() / scale, pixels.y() / scale);
 }
 
+OnScreen clipToScreen(const QRect& region, QSize screen) {
+  if (screen.isEmpty()) return {region, {}};
+  const QRect pixels = region & QRect(QPoint(0, 0), screen);
+  if (!pixels.isEmpty()) return {pixels, {}};
+  return {{},
+          QStringLiteral("the region %1,%2 %3x%4 is off the screen (%5x%6)")
+              .arg(region.x())
+              .arg(region.y())
+              .arg(region.width())
+              .arg(region.height())
+              .arg(screen.width())
+              .arg(screen.height())};
+}
+
 std::optional<std::size_t> chooseDisplay(const std::vector<platform::DisplayInfo>& displays, QPoint pointer) {
   for (std::size_t i = 0; i < displays.size(); ++i) {
     if (displays[i].frame.contains(pointer)) return i;

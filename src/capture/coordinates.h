@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QSize>
+#include <QString>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ struct ScreenGeometry {
   QPoint pointToPixels(const QPointF& point) const;
   QPointF pixelsToPoint(const QPointF& pixels) const;
 };
+
+// The part of `region` (top-left pixels) on a screen of `screen` pixels, or why there is none
+// ("the region … is off the screen (…)"). Only what is on the screen can be captured: the rest would
+// be black, and a region far larger than the screen would take memory without bound. An unknown
+// (empty) screen leaves the region as it is.
+struct OnScreen {
+  QRect pixels;
+  QString problem;
+};
+OnScreen clipToScreen(const QRect& region, QSize screen);
 
 // The display a capture runs on: the first whose frame contains the pointer, else the largest
 // (the earlier one on equal areas); nothing when there is no display. Pointer and frames are

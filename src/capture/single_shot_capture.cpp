@@ -90,18 +90,9 @@ void SingleShotCapture::captureRegion(const QRectF& rect, Completion completion)
                {}, CaptureFailure::of(PlatformError{PlatformError::Kind::failed, "SingleShotCapture", code, why})});
   };
   if (asked.isEmpty()) return refuse(-3, QStringLiteral("empty region"));
-  // Only what is on the screen can be captured: the rest would be black, and a region far larger
-  // than the screen would take memory without bound.
-  const QRect pixels = geometry.screenPixels.isEmpty() ? asked : asked & QRect(QPoint(0, 0), geometry.screenPixels);
-  if (pixels.isEmpty()) {
-    return refuse(-5, QStringLiteral("the region %1,%2 %3x%4 is off the screen (%5x%6)")
-                          .arg(asked.x())
-                          .arg(asked.y())
-                          .arg(asked.width())
-                          .arg(asked.height())
-                          .arg(geometry.screenPixels.width())
-                          .arg(geometry.screenPixels.height()));
-  }
+  const OnScreen onScreen = clipToScreen(asked, geometry.screenPixels);
+  if (!onScreen.problem.isEmpty()) return refuse(-5, onScreen.problem);
+  const QRect pixels = onScreen.pixels;
   platform::Platform& platform = platform_;
   core::Scheduler& scheduler = scheduler_;
   scheduler_.runInBackground(

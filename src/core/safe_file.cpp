@@ -27,9 +27,9 @@ mode_t currentUmask() {
 
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-}  // namespace
-
-QString writeErrorText(int error, const QString& fallback) {
+// The system's reason for a failed write when errno holds one that writes give; other values may
+// be left over from unrelated calls.
+QString writeErrorText(int error) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
@@ -41,9 +41,11 @@ QString writeErrorText(int error, const QString& fallback) {
     case EPERM:
       return systemText(error);
     default:
-      return fallback;
+      return QStringLiteral("the write failed");
   }
 }
+
+}  // namespace
 
 QString outputPathProblem(const QString& path) {
   if (path.isEmpty()) return QStringLiteral("no file name");
@@ -92,7 +94,7 @@ class SafeFileWriter::CompleteWrites : public QIODevice {
       const qint64 written = file_.write(data + done, length - done);
       if (written <= 0) {
         failure_ = errno != 0 ? errno : EIO;
-        setErrorString(writeErrorText(failure_, QStringLiteral("the write failed")));
+        setErrorString(writeErrorText(failure_));
         return -1;
       }
       done += written;
@@ -142,13 +144,17 @@ bool SafeFileWriter::open(const QString& path, QString& error) {
 
 QIODevice& SafeFileWriter::device() { return *writes_; }
 
+QString SafeFileWriter::writeFailure() const {
+  return writes_ && writes_->failure() != 0 ? writeErrorText(writes_->failure()) : QString();
+}
+
 bool SafeFileWriter::commit(QString& error) {
   if (!writes_ || temporary_.isEmpty()) {
     error = QStringLiteral("nothing is being written");
     return false;
   }
   if (writes_->failure() != 0) {
-    error = writeErrorText(writes_->failure(), QStringLiteral("the write failed"));
+    error = writeErrorText(writes_->failure());
     cancel();
     return false;
   }
@@ -161,7 +167,7 @@ bool SafeFileWriter::commit(QString& error) {
   if (!closed && reason == 0) reason = errno;
   fd_ = -1;
   if (!flushed || !closed) {
-    error = writeErrorText(reason, QStringLiteral("the write failed"));
+    error = writeErrorText(reason);
     cancel();
     return false;
   }

@@ -26,6 +26,8 @@ class SafeFileWriter {
 
   bool open(const QString& path, QString& error);
   QIODevice& device();
+  // The system's reason when a write to device() failed ("No space left on device"), else empty.
+  QString writeFailure() const;
   bool commit(QString& error);
   void cancel();
 
@@ -37,9 +39,5 @@ class SafeFileWriter {
   int fd_ = -1;
   std::unique_ptr<CompleteWrites> writes_;
 };
-
-// The system's reason for the last failed write ("No space left on device") when errno holds
-// one, else `fallback`.
-QString writeErrorText(int error, const QString& fallback);
 
 }  // namespace rollagram::core
