@@ -64,7 +64,7 @@ int runGifCommand(const QStringList& args, QTextStream& /*out*/, QTextStream& er
   if (const QString bad = parseOptions(args, options); !bad.isEmpty()) return fail(exitBadArguments, bad);
   const std::unique_ptr<QGuiApplication> app = core::guiApplicationIfMissing();
 
-  std::vector<ImageFile> files = readImageFiles(options.frames, QImage::Format_ARGB32_Premultiplied);
+  std::vector<ImageFile> files = readImageFiles(options.frames, QImage::Format_ARGB32);
   std::vector<QImage> frames;
   frames.reserve(files.size());
   for (qsizetype k = 0; k < options.frames.size(); ++k) {

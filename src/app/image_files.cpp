@@ -26,7 +26,7 @@ std::vector<ImageFile> readImageFiles(const QStringList& paths, QImage::Format f
       QImage image = reader.read();
       QString error = image.isNull() ? reader.errorString() : QString();
       if (!image.isNull()) {
-        image = image.convertToFormat(format);
+        image = std::move(image).convertToFormat(format);  // in place where Qt can
         if (image.isNull()) error = QStringLiteral("not enough memory for its pixels");
       }
       if (image.isNull()) {

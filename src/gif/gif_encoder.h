@@ -14,7 +14,7 @@ struct EncodeOptions {
   PaletteMode palette = PaletteMode::shared;
   bool onlyChangedArea = true;
   float dithering = 1.0f;  // 0 none, 1 full Floyd-Steinberg
-  int speed = 4;           // libimagequant's speed, 1 … 10
+  int speed = 6;           // libimagequant's speed, 1 … 10
 };
 
 // Writes `frames` as a GIF89a that loops for ever, frame i shown for durationsSeconds[i] (a

@@ -34,10 +34,13 @@ struct IndexedAnimation {
 struct Quantisation {
   PaletteMode palette = PaletteMode::shared;
   float dithering = 1.0f;  // libimagequant's Floyd-Steinberg level: 0 none, 1 full
-  int speed = 4;           // libimagequant's speed: 1 slowest and best … 10 fastest
+  int speed = 6;           // libimagequant's speed: 1 slowest and best … 10 fastest
+  int threads = 0;         // frames remapped side by side on this many threads; 0: one per core
 };
 
-// Quantises the frames with libimagequant. The canvas is as large as the largest
+// Quantises the frames with libimagequant; with one palette, every frame uses exactly it, and the
+// result does not depend on the number of threads. Frames of formats other than (A)RGB32 are
+// converted first. The canvas is as large as the largest
 // frame; smaller frames sit at its top-left corner on black. Alpha is dropped by compositing on
 // black, so every frame is opaque. None when the frames are empty or quantisation fails.
 std::optional<IndexedAnimation> indexFrames(const std::vector<QImage>& frames, const Quantisation& quantisation = {});

@@ -17,6 +17,7 @@
 #include "gif/exclusive_file.h"
 #include "gif/gif_mime_data.h"
 #include "gif/gif_reader.h"
+#include "gif/indexed_frames.h"
 #include "gif/temp_dir_env.h"
 
 namespace rollagram::gif {
@@ -191,6 +192,43 @@ TEST_F(EncoderTest, ManyColoursAreDitheredCloseToTheSource) {
       EXPECT_LE(maxDifference(gif->shown[i], frames[i], all), bound.max);
       EXPECT_LE(meanBlockDifference(gif->shown[i], frames[i], 4), bound.blocks);
     }
+  }
+}
+
+// Frames are remapped on several threads, each with its own copy of the palette: the result must
+// not depend on how many there are, and every frame must use the one palette (a palette refined
+// per frame would cost a local colour table each). Straight alpha reads as composited on black,
+// like premultiplied pixels.
+TEST(IndexFrames, SameFramesWhateverTheThreadsAndOnePaletteForAll) {
+  std::vector<QImage> frames;
+  for (int f = 0; f < 7; ++f) {
+    QImage image(120, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(x * 2, y * 4, 30 * f, f == 3 ? 128 : 255));
+    }
+    frames.push_back(image);
+  }
+  std::optional<IndexedAnimation> reference;
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    const auto animation = indexFrames(frames, Quantisation{PaletteMode::shared, 1.0f, 6, threads});
+    ASSERT_TRUE(animation);
+    for (const IndexedFrame& frame : animation->frames) EXPECT_EQ(frame.palette, animation->frames[0].palette);
+    if (!reference) {
+      reference = animation;
+      continue;
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      EXPECT_EQ(animation->frames[i].indexes, reference->frames[i].indexes);
+  }
+  std::vector<QImage> premultiplied;
+  for (const QImage& frame : frames)
+    premultiplied.push_back(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  const auto same = indexFrames(premultiplied, Quantisation{PaletteMode::shared, 1.0f, 6, 2});
+  ASSERT_TRUE(same);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(same->frames[i].indexes, reference->frames[i].indexes) << i;
+    EXPECT_EQ(same->frames[i].palette, reference->frames[i].palette) << i;
   }
 }
 
