@@ -184,9 +184,9 @@
         <translation>rollagram 需要以下权限</translation>
     </message>
     <message>
-        <source>Open System Settings</source>
+        <source>How to Enable</source>
         <comment>perm.action</comment>
-        <translation>打开系统设置</translation>
+        <translation>查看开启方法</translation>
     </message>
     <message>
         <source>Later</source>
@@ -234,9 +234,9 @@
         <translation>自动滚动需要辅助功能权限</translation>
     </message>
     <message>
-        <source>Without it, macOS silently drops injected scroll events and capture cannot scroll. Grant it in System Settings, or press A during selection to switch to manual scrolling. You may need to restart the app after granting.</source>
+        <source>Without it, this display does not take injected scroll events and capture cannot scroll. See How to Enable, or press A during selection to switch to manual scrolling. You may need to restart the app after enabling it.</source>
         <comment>perm.autoScrollNeedsAX.desc</comment>
-        <translation>没有该权限时，注入的滚动事件会被丢弃，截图无法滚动。请在系统设置中授予，或在选择区域时按 A 切换为手动滚动。授予后可能需要重新启动应用。</translation>
+        <translation>没有该权限时，此显示器不接受注入的滚动事件，截图无法滚动。请查看开启方法，或在选择区域时按 A 切换为手动滚动。开启后可能需要重新启动应用。</translation>
     </message>
     <message>
         <source>Capture failed to start</source>
@@ -246,11 +246,11 @@
     <message>
         <source>%@
 
-Please check if Screen Recording permission is granted.</source>
+Please check that rollagram can read this display.</source>
         <comment>error.checkPermission</comment>
         <translation>%@
 
-请检查是否已授予屏幕录制权限。</translation>
+请检查 rollagram 能否读取此显示器。</translation>
     </message>
     <message>
         <source>Region Screenshot</source>
@@ -538,9 +538,9 @@ Please check if Screen Recording permission is granted.</source>
         <translation>未捕获到任何帧</translation>
     </message>
     <message>
-        <source>Please check Screen Recording permission.</source>
+        <source>Please check that rollagram can read this display.</source>
         <comment>error.noFramesDesc</comment>
-        <translation>请检查屏幕录制权限。</translation>
+        <translation>请检查 rollagram 能否读取此显示器。</translation>
     </message>
     <message>
         <source>Zoom Out</source>

@@ -2,11 +2,16 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 
 namespace rollagram::app {
 
-QPixmap appIconPixmap(int size, const QColor& colour) {
-  QPixmap pixmap(size, size);
+QPixmap appIconPixmap(int size, const QColor& colour, qreal pixelRatio) {
+  pixelRatio = std::clamp<qreal>(pixelRatio, 1.0, 8.0);
+  const int pixels = static_cast<int>(std::ceil(size * pixelRatio));
+  QPixmap pixmap(pixels, pixels);
+  pixmap.setDevicePixelRatio(pixelRatio);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);

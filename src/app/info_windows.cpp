@@ -44,7 +44,7 @@ GuideWindow::GuideWindow(bool dontShowChecked, const QStringList& hotkeyTexts, Q
   layout->setSpacing(0);
 
   auto* icon = new QLabel(this);
-  icon->setPixmap(appIconPixmap(48, kAccent));
+  icon->setPixmap(appIconPixmap(48, kAccent, devicePixelRatioF()));
   icon->setAlignment(Qt::AlignCenter);
   layout->addWidget(icon);
   layout->addSpacing(12);
@@ -139,7 +139,7 @@ AboutWindow::AboutWindow(const QString& version, const QString& build, QWidget* 
   layout->setSpacing(6);
 
   auto* icon = new QLabel(this);
-  icon->setPixmap(appIconPixmap(72, kAccent));
+  icon->setPixmap(appIconPixmap(72, kAccent, devicePixelRatioF()));
   icon->setAlignment(Qt::AlignCenter);
   layout->addWidget(icon);
 

@@ -21,6 +21,12 @@ QRectF initialCropRect(QSizeF overlaySize) {
   return QRectF(20, 20, overlaySize.width() - 40, overlaySize.height() - 40);
 }
 
+QRectF initialCropRect(QSizeF overlaySize, const QRectF& imageFrame) {
+  const QRectF inset = initialCropRect(overlaySize).intersected(imageFrame);
+  if (inset.width() >= cropMinimumSide && inset.height() >= cropMinimumSide) return inset;
+  return imageFrame.intersected(QRectF(QPointF(0, 0), overlaySize));
+}
+
 CropDrag cropHitTest(const QRectF& r, QPointF p) {
   const double h = cropHitRadius;
   const bool nearL = std::abs(p.x() - r.x()) < h;
@@ -42,6 +48,10 @@ CropDrag cropHitTest(const QRectF& r, QPointF p) {
 }
 
 QRectF cropDragged(CropDrag mode, const QRectF& original, QPointF start, QPointF p, QSizeF overlaySize) {
+  return cropDragged(mode, original, start, p, QRectF(QPointF(0, 0), overlaySize));
+}
+
+QRectF cropDragged(CropDrag mode, const QRectF& original, QPointF start, QPointF p, const QRectF& bounds) {
   const double dx = p.x() - start.x();
   const double dy = p.y() - start.y();
   const double x0 = original.x(), y0 = original.y(), w0 = original.width(), h0 = original.height();
@@ -75,12 +85,14 @@ QRectF cropDragged(CropDrag mode, const QRectF& original, QPointF start, QPointF
     h = cropMinimumSide;
     if (bottom) y = y0 + h0 - cropMinimumSide;
   }
-  const double W = overlaySize.width();
-  const double H = overlaySize.height();
-  x = std::max(0.0, std::min(x, W - cropMinimumSide));
-  y = std::max(0.0, std::min(y, H - cropMinimumSide));
-  if (x + w > W) w = W - x;
-  if (y + h > H) h = H - y;
+  // Bounds smaller than the minimum (a tiny image) keep the rectangle on them as far as it goes.
+  const double side = std::min({cropMinimumSide, bounds.width(), bounds.height()});
+  const double maxRight = bounds.x() + bounds.width();
+  const double maxTop = bounds.y() + bounds.height();
+  x = std::max(bounds.x(), std::min(x, maxRight - side));
+  y = std::max(bounds.y(), std::min(y, maxTop - side));
+  if (x + w > maxRight) w = maxRight - x;
+  if (y + h > maxTop) h = maxTop - y;
   return QRectF(x, y, w, h);
 }
 

@@ -17,12 +17,16 @@ inline constexpr double cropMinimumSide = 50.0;
 
 // The rectangle a new overlay starts with: 20 points in from every side.
 QRectF initialCropRect(QSizeF overlaySize);
+// The same, kept on the image where it covers only part of the overlay (a small image centred
+// in a larger window starts with the whole image, not the empty space around it).
+QRectF initialCropRect(QSizeF overlaySize, const QRectF& imageFrame);
 
 // The edge, corner or interior under `p` (strictly nearer than the hit radius to an edge).
 CropDrag cropHitTest(const QRectF& cropRect, QPointF p);
 
 // The rectangle after dragging from `start` to `p` in `mode`, kept at least 50 points a side and
-// inside the overlay.
+// inside the overlay (or inside `bounds`: the image, where only it can be cut).
 QRectF cropDragged(CropDrag mode, const QRectF& original, QPointF start, QPointF p, QSizeF overlaySize);
+QRectF cropDragged(CropDrag mode, const QRectF& original, QPointF start, QPointF p, const QRectF& bounds);
 
 }  // namespace rollagram::editor

@@ -19,7 +19,11 @@ CropOverlay::CropOverlay(QWidget* parent, QSize imageSize, double zoom, QRect im
     : QWidget(parent), imageSize_(imageSize), zoom_(zoom), imageFrame_(imageFrame) {
   setGeometry(parent->rect());
   setFocusPolicy(Qt::StrongFocus);
-  cropRect_ = initialCropRect(QSizeF(size()));
+  cropRect_ = initialCropRect(QSizeF(size()), imageBounds());
+}
+
+QRectF CropOverlay::imageBounds() const {
+  return down(QRectF(imageFrame_)).intersected(QRectF(QPointF(0, 0), QSizeF(size())));  // flipping is its own inverse
 }
 
 void CropOverlay::setCropRect(const QRectF& rect) {
@@ -67,7 +71,7 @@ void CropOverlay::mousePressEvent(QMouseEvent* event) {
 
 void CropOverlay::mouseMoveEvent(QMouseEvent* event) {
   if (dragMode_ == CropDrag::none) return;
-  setCropRect(cropDragged(dragMode_, dragOrigRect_, dragStart_, up(event->position()), QSizeF(size())));
+  setCropRect(cropDragged(dragMode_, dragOrigRect_, dragStart_, up(event->position()), imageBounds()));
 }
 
 void CropOverlay::mouseReleaseEvent(QMouseEvent*) { dragMode_ = CropDrag::none; }

@@ -36,6 +36,7 @@ class CropOverlay : public QWidget {
  private:
   QPointF up(QPointF widgetPoint) const { return QPointF(widgetPoint.x(), height() - widgetPoint.y()); }
   QRectF down(const QRectF& r) const { return QRectF(r.x(), height() - r.y() - r.height(), r.width(), r.height()); }
+  QRectF imageBounds() const;  // the image in overlay coordinates, cut to the overlay
 
   QSize imageSize_;
   double zoom_;

@@ -195,7 +195,7 @@ TEST_F(CoordinatorTest, StopWithOneFrameShowsItWithoutStitchingAndWithNoneAlerts
   EXPECT_EQ(delegate->previewWindow(), nullptr);
   ASSERT_EQ(dialogs.alerts.size(), 1u);
   EXPECT_EQ(dialogs.alerts[0].message, "No frames captured");
-  EXPECT_EQ(dialogs.alerts[0].informativeText, "Please check Screen Recording permission.");
+  EXPECT_EQ(dialogs.alerts[0].informativeText, "Please check that rollagram can read this display.");
   EXPECT_EQ(delegate->capturePhase(), CapturePhase::idle);
   advance(1);
   EXPECT_EQ(delegate->resultWindow(), previous.data());
@@ -215,7 +215,7 @@ TEST_F(CoordinatorTest, FailedStartAlertsAndTheNextCaptureStillStarts) {
   ASSERT_EQ(dialogs.alerts.size(), 1u);
   EXPECT_EQ(dialogs.alerts[0].style, AlertStyle::critical);
   EXPECT_EQ(dialogs.alerts[0].message, "Capture failed to start");
-  EXPECT_EQ(dialogs.alerts[0].informativeText, "boom\n\nPlease check if Screen Recording permission is granted.");
+  EXPECT_EQ(dialogs.alerts[0].informativeText, "boom\n\nPlease check that rollagram can read this display.");
 
   advance(1);
   delegate->request(CaptureKind::scrolling);
@@ -537,7 +537,7 @@ TEST_F(CoordinatorTest, MissingScreenAccessStopsEveryFlowAtItsStart) {
     EXPECT_EQ(dialogs.alerts[0].informativeText,
               "• Screen Recording：Capture screen content\n\nYou may need to restart the app after granting "
               "permissions.");
-    EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"Open System Settings", "Later"}));
+    EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"How to Enable", "Later"}));
   }
 }
 

@@ -204,7 +204,7 @@ TEST_F(PermissionTest, AutoScrollAlertOncePerRunAndTheSelectionComesBack) {
   delegate->selectionOverlay()->view()->onToggleAutoScroll();
   ASSERT_EQ(dialogs.alerts.size(), 1u);
   EXPECT_EQ(dialogs.alerts[0].message, "Auto-scroll requires Accessibility permission");
-  EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"Open System Settings", "Later"}));
+  EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"How to Enable", "Later"}));
   EXPECT_TRUE(delegate->axAutoScrollWarned());
   EXPECT_TRUE(delegate->selectionOverlay()->view()->isVisible());
   EXPECT_TRUE(delegate->captureSession().autoScroll);

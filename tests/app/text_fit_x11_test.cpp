@@ -194,6 +194,11 @@ TEST_P(TextFitTest, EveryWindowShowsItsTextsWhole) {
     ASSERT_TRUE(waitFor([&] { return about.isVisible(); }));
     save(&about, "about");
     checkTexts(&about, "about");
+    // The symbol is drawn for the screen's pixel ratio, not scaled up from a smaller picture.
+    for (const QLabel* label : about.findChildren<QLabel*>()) {
+      const QPixmap symbol = label->pixmap();
+      if (!symbol.isNull()) EXPECT_EQ(symbol.devicePixelRatio(), about.devicePixelRatioF());
+    }
   }
   {
     hotkeys::PreferencesWindow preferences;

@@ -27,7 +27,7 @@ TEST(TextsTest, BuiltInEnglishTableHasEveryTextExactly) {
       {"selection.ocr.hint", "Drag to select the text to recognize"},
       {"selection.hint.adjusting", "⏎ Start · A Toggle · Resize · ESC Cancel"},
       {"crop.confirm", "✂️ Confirm Crop"},
-      {"error.checkPermission", "%@\n\nPlease check if Screen Recording permission is granted."},
+      {"error.checkPermission", "%@\n\nPlease check that rollagram can read this display."},
       {"perm.degraded", "%@ not granted — reduced scroll precision. Click to grant."},
       {"pref.defaultFormat", "Default Image Format"},
       {"stitch.unproven", "Some frames could not be joined exactly"},

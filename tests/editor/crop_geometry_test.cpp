@@ -63,5 +63,31 @@ TEST(CropConfirm, UnchangedOverlayCutsTwentyPointsOffALargeImage) {
   EXPECT_EQ(applyCrop(small, cut).size(), QSize(300, 200));
 }
 
+// A small image centred in a larger window: the rectangle starts on the image, not on the empty
+// space around it, and drags keep it there; a large image keeps the 20-point inset.
+TEST(CropOnTheImage, StartsAndStaysOnTheImage) {
+  const QSizeF overlay(800, 600);
+  const QRectF image(250, 200, 300, 200);
+  EXPECT_EQ(initialCropRect(overlay, image), image);
+  EXPECT_EQ(initialCropRect(overlay, QRectF(0, 0, 800, 600)), QRectF(20, 20, 760, 560));
+  EXPECT_EQ(initialCropRect(overlay, QRectF(0, 0, 800, 1500)), QRectF(20, 20, 760, 560));   // taller than the view
+  EXPECT_EQ(initialCropRect(overlay, QRectF(380, 290, 30, 20)), QRectF(380, 290, 30, 20));  // smaller than 50
+
+  const struct {
+    CropDrag mode;
+    QPointF to;
+    QRectF expected;
+  } cases[] = {
+      {CropDrag::move, {900, 250}, QRectF(500, 250, 50, 150)},
+      {CropDrag::move, {-300, -300}, QRectF(250, 200, 300, 200)},
+      {CropDrag::l, {0, 250}, QRectF(250, 200, 300, 200)},
+      {CropDrag::tr, {900, 900}, QRectF(250, 200, 300, 200)},
+      {CropDrag::bl, {400, 300}, QRectF(400, 300, 150, 100)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cropDragged(c.mode, image, {250, 200}, c.to, image), c.expected) << int(c.mode);
+  }
+}
+
 }  // namespace
 }  // namespace rollagram::editor

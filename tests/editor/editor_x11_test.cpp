@@ -267,23 +267,29 @@ TEST_F(EditorX11Test, ATallResultIsShownEditedCopiedAndSavedWhole) {
   checkShown("after undo");
 
   // The image sits in the middle of the window, and the crop overlay over the whole tall document
-  // dims the border it would cut also far down (20 points in from the document's sides, here
-  // beside the narrow image), leaving the image inside as it is.
+  // starts on the image: also far down, the space beside the narrow image is dimmed as cut
+  // (not left inside the rectangle), and the image inside is shown as it is.
   EXPECT_NEAR(view->mapTo(viewport, view->rect().center()).x(), viewport->width() / 2, 1);
+  scroll->setValue(50000);
+  settle();
+  const QRect onScreen(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+  const QImage before = screenPixels(onScreen);
   window.beginCrop();
   ASSERT_NE(window.cropOverlay(), nullptr);
   scroll->setValue(50000);
   settle();
   {
-    const QImage shown = screenPixels(QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()));
+    const QImage shown = screenPixels(onScreen);
     const int y = viewport->height() / 2;
     const QPoint image = view->mapFrom(viewport, QPoint(0, y));
     const int imageX = -image.x();
     EXPECT_EQ(shown.pixel(imageX + 150, y), original.pixel(150, image.y()));
-    const QRgb background = shown.pixel(imageX + width + 50, y);
-    const QRgb dimmed = shown.pixel(5, y);
-    EXPECT_NEAR(qGreen(dimmed), qGreen(background) / 2, 2)
-        << test::describe(dimmed) << " beside " << test::describe(background);
+    for (const int x : {5, imageX + width + 50}) {
+      const QRgb dimmed = shown.pixel(x, y);
+      const QRgb plain = before.pixel(x, y);
+      EXPECT_NEAR(qGreen(dimmed), qGreen(plain) / 2, 2)
+          << x << ": " << test::describe(dimmed) << " was " << test::describe(plain);
+    }
   }
   window.cancelCrop();
   scroll->setValue(scroll->maximum());
