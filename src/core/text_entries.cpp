@@ -75,12 +75,13 @@ constexpr TextEntry kEntries[] = {
      QT_TRANSLATE_NOOP3("texts", "Auto-scroll requires Accessibility permission", "perm.autoScrollNeedsAX")},
     {"perm.autoScrollNeedsAX.desc",
      QT_TRANSLATE_NOOP3("texts",
-                        "Without it, this display does not take injected scroll events and capture cannot scroll. See How to Enable, or press A during selection to switch to manual scrolling. You may need to restart the app after enabling it.",
+                        "Without it, this display does not take injected scroll events and capture cannot scroll. See "
+                        "How to Enable, or press A during selection to switch to manual scrolling. You may need to "
+                        "restart the app after enabling it.",
                         "perm.autoScrollNeedsAX.desc")},
     {"error.captureFailed", QT_TRANSLATE_NOOP3("texts", "Capture failed to start", "error.captureFailed")},
     {"error.checkPermission",
-     QT_TRANSLATE_NOOP3("texts", "%@\n\nPlease check that rollagram can read this display.",
-                        "error.checkPermission")},
+     QT_TRANSLATE_NOOP3("texts", "%@\n\nPlease check that rollagram can read this display.", "error.checkPermission")},
     {"menu.singleCapture", QT_TRANSLATE_NOOP3("texts", "Region Screenshot", "menu.singleCapture")},
     {"toolbar.copy", QT_TRANSLATE_NOOP3("texts", "Copy", "toolbar.copy")},
     {"toolbar.pin", QT_TRANSLATE_NOOP3("texts", "Pin", "toolbar.pin")},
