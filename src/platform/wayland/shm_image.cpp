@@ -73,16 +73,24 @@ bool isReadableShmFormat(std::uint32_t format) { return qtFormatOf(format).has_v
 QImage imageFromShm(const unsigned char* data, std::uint32_t format, QSize size, int stride, bool yInvert) {
   const std::optional<QImage::Format> qtFormat = qtFormatOf(format);
   if (!qtFormat || data == nullptr || size.isEmpty()) return {};
+  QImage image;
+  if (*qtFormat == QImage::Format_RGB32) {
+    // The usual screen format: one pass that copies and makes every pixel opaque (the padding
+    // byte is undefined, and Qt would take it as alpha).
+    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    for (int row = 0; row < size.height(); ++row) {
+      const auto* from = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(row) * stride);
+      auto* to = reinterpret_cast<std::uint32_t*>(image.scanLine(yInvert ? size.height() - 1 - row : row));
+      for (int column = 0; column < size.width(); ++column) to[column] = from[column] | 0xff000000u;
+    }
+    return image;
+  }
   const QImage view(data, size.width(), size.height(), stride, *qtFormat);
   // convertToFormat copies: the result owns its pixels, the shm buffer can be reused at once.
-  QImage image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return {};
   if (image.constBits() == view.constBits()) image = image.copy();
-  // Qt takes the padding byte of RGB32 as alpha when it converts without looking; make it opaque.
-  for (int row = 0; row < image.height(); ++row) {
-    auto* pixel = reinterpret_cast<std::uint32_t*>(image.scanLine(row));
-    for (int column = 0; column < image.width(); ++column) pixel[column] |= 0xff000000u;
-  }
   if (yInvert) image.mirror(false, true);
   return image;
 }

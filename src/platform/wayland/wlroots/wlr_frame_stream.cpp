@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "core/media_clock.h"
@@ -97,9 +98,11 @@ void WlrFrameStream::run(std::unique_ptr<Connection> connection, QRect region, d
   Screencopy screencopy(*connection);
   const Output* single = outputHolding(*connection, region);
   QImage previous;
-  double earliest = core::mediaClockNow();  // the rate limit: no copy before this time
-  while (sleepUntil(stopFd, earliest)) {
-    // The first copy is taken at once; later ones wait for damage where one output holds the region.
+  double earliest = core::mediaClockNow();  // the rate limit: no frame handed out before this time
+  for (;;) {
+    // The next copy is asked for at once, so it catches the compositor's next picture; a frame that
+    // comes too early waits for the rate limit instead. On one output the first copy is taken at
+    // once, later ones wait for damage; across outputs each copy is taken as it is.
     Screencopy::Result copied = single ? screencopy.copy(*single, region, !previous.isNull(), stopFd)
                                        : copyRegion(*connection, screencopy, region);
     if (copied.stopped) break;
@@ -108,9 +111,14 @@ void WlrFrameStream::run(std::unique_ptr<Connection> connection, QRect region, d
       break;
     }
     const double time = core::mediaClockNow();
-    earliest = time + intervalSeconds;
-    if (copied.image.isNull() || copied.image == previous) continue;
+    if (copied.image.isNull() || copied.image == previous) {
+      // Damage elsewhere on the output; without damage events (several outputs) do not spin.
+      if (!single && !sleepUntil(stopFd, time + intervalSeconds)) break;
+      continue;
+    }
+    if (!sleepUntil(stopFd, earliest)) break;
     previous = copied.image;
+    earliest = std::max(time, core::mediaClockNow()) + intervalSeconds;
     if (onFrame_) onFrame_(copied.image, time);
   }
 }

@@ -12,8 +12,8 @@ class Connection;
 
 // A capture thread per stream on a connection of its own. On one output it asks for copies with
 // damage, so the compositor answers only when the output changed; a copy equal to the previous
-// frame (the change was elsewhere on the output) is dropped. After a frame it waits 1/fps seconds
-// before it asks again.
+// frame (the change was elsewhere on the output) is dropped. The next copy is asked for as soon as
+// one arrived; frames are handed out at most `fps` times a second.
 class WlrFrameStream final : public FrameStream {
  public:
   explicit WlrFrameStream(std::string displayName);
