@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <optional>
@@ -122,9 +124,11 @@ class WaylandCaptureTest : public SwayTest {
   QTemporaryDir dir_;
 };
 
-TEST_F(WaylandCaptureTest, RegionCaptureEqualsTheScreen) {
+TEST_F(WaylandCaptureTest, RegionAndWindowCapturesEqualTheScreen) {
   const QString doc = writeDocument(60);
-  ASSERT_TRUE(textViewer(QStringLiteral("1"), doc));
+  qint64 pid = 0;
+  const std::optional<QRect> window = textViewer(QStringLiteral("1"), doc, &pid);
+  ASSERT_TRUE(window);
   const QRect region(29, 17, 611, 389);
   const QImage truth = sway().grimSettled(region);
   ASSERT_FALSE(truth.isNull());
@@ -139,6 +143,23 @@ TEST_F(WaylandCaptureTest, RegionCaptureEqualsTheScreen) {
     truth.save(QStringLiteral(ROLLAGRAM_TEST_OUTPUT_DIR "/region-grim.png"));
   }
   EXPECT_TRUE(run.image == truth) << "the capture differs from grim's reading; both in " ROLLAGRAM_TEST_OUTPUT_DIR;
+
+  // A window is named by sway's container id, as the window list gives it.
+  std::optional<qint64> id;
+  std::vector<QJsonObject> pending{sway().query(QStringLiteral("get_tree")).object()};
+  while (!pending.empty() && !id) {
+    const QJsonObject node = pending.back();
+    pending.pop_back();
+    if (node.value(QStringLiteral("pid")).toInteger() == pid) id = node.value(QStringLiteral("id")).toInteger();
+    for (const QJsonValue& child : node.value(QStringLiteral("nodes")).toArray()) pending.push_back(child.toObject());
+  }
+  ASSERT_TRUE(id);
+  const QString windowOut = dir_.filePath(QStringLiteral("window.png"));
+  const ProgramRun windowRun = runRollagram(
+      {QStringLiteral("capture"), QStringLiteral("--window"), QString::number(*id), QStringLiteral("-o"), windowOut},
+      env(), windowOut);
+  ASSERT_EQ(windowRun.status, 0) << windowRun.err.toStdString();
+  EXPECT_TRUE(windowRun.image == sway().grim(*window));
 }
 
 TEST_F(WaylandCaptureTest, WithoutAnyDisplayOneLineNamesBoth) {
@@ -220,6 +241,18 @@ TEST_F(WaylandCaptureTest, AutoScrollOfAGtkTextViewIsRowExact) {
   EXPECT_TRUE(comparison.exact()) << comparison.describe() << "\n" << run.err.toStdString();
   std::printf("| zenity text view on sway (GTK, Wayland) | auto | %d rows | true rows %d | exact %s |\n",
               result.height(), expected.height(), comparison.exact() ? "yes" : "NO");
+
+  // From the end, Capture from Top first goes back to the top (Home, or the wheel) and gives the same.
+  const QString fromTopOut = dir_.filePath(QStringLiteral("from-top.png"));
+  const ProgramRun fromTop = runRollagram(
+      {QStringLiteral("capture"), QStringLiteral("--region"), regionText(region), QStringLiteral("--scrolling"),
+       QStringLiteral("--auto-scroll"), QStringLiteral("--from-top"), QStringLiteral("-o"), fromTopOut},
+      env(), fromTopOut);
+  ASSERT_EQ(fromTop.status, 0) << fromTop.err.toStdString();
+  const support::RowComparison fromTopComparison = support::compareRows(fromTop.image, expected);
+  EXPECT_TRUE(fromTopComparison.exact()) << fromTopComparison.describe();
+  std::printf("| zenity text view on sway (GTK, Wayland) | from top | %d rows | true rows %d | exact %s |\n",
+              fromTop.image.height(), expected.height(), fromTopComparison.exact() ? "yes" : "NO");
 }
 
 }  // namespace
