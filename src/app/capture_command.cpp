@@ -29,6 +29,7 @@ struct CaptureOptions {
   bool fromTop = false;
   double maxSeconds = 0;  // 0 = no limit
   QString output;
+  std::string platform;  // empty: the session's own
 };
 
 struct BadArgument {
@@ -75,10 +76,11 @@ std::optional<BadArgument> parseOptions(const QStringList& args, CaptureOptions&
   const QCommandLineOption fromTop(QStringLiteral("from-top"));
   const QCommandLineOption maxSeconds(QStringLiteral("max-seconds"), QString(), QStringLiteral("S"));
   const QCommandLineOption output(QStringLiteral("o"), QString(), QStringLiteral("FILE"));
-  parser.addOptions({region, window, scrolling, autoScroll, fromTop, maxSeconds, output});
+  const QCommandLineOption platformName(QStringLiteral("platform"), QString(), QStringLiteral("NAME"));
+  parser.addOptions({region, window, scrolling, autoScroll, fromTop, maxSeconds, output, platformName});
   if (!parser.parse(QStringList{QStringLiteral("rollagram capture")} + args)) return BadArgument{parser.errorText()};
   if (const QString repeated =
-          repeatedOption(parser, {region, window, scrolling, autoScroll, fromTop, maxSeconds, output});
+          repeatedOption(parser, {region, window, scrolling, autoScroll, fromTop, maxSeconds, output, platformName});
       !repeated.isEmpty())
     return BadArgument{repeated};
   if (!parser.positionalArguments().isEmpty()) {
@@ -122,6 +124,13 @@ std::optional<BadArgument> parseOptions(const QStringList& args, CaptureOptions&
       return BadArgument{QStringLiteral("--max-seconds '%1' is not a positive number").arg(parser.value(maxSeconds))};
     }
     options.maxSeconds = value;
+  }
+
+  if (parser.isSet(platformName)) {
+    const QString name = parser.value(platformName);
+    if (name != QLatin1String("x11") && name != QLatin1String("wayland"))
+      return BadArgument{QStringLiteral("--platform '%1' is not x11 or wayland").arg(name)};
+    options.platform = name.toStdString();
   }
 
   options.output = parser.isSet(output) ? parser.value(output) : defaultOutput();
@@ -176,15 +185,19 @@ int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& er
   quietQtMessages();
   const std::unique_ptr<QGuiApplication> app = core::guiApplicationIfMissing();
   const StopSignals stopSignals;
-  if (qEnvironmentVariableIsEmpty("DISPLAY"))
-    return fail(exitFailure, QStringLiteral("no X display: DISPLAY is not set"));
+  std::string error;
+  const std::string backend = options.platform.empty() ? platform::sessionBackend(&error) : options.platform;
+  if (backend.empty()) return fail(exitFailure, QString::fromStdString(error));
 
   StandardOutputToError quietStandardOutput;
   core::QtScheduler scheduler;
-  std::string error;
-  const std::unique_ptr<platform::Platform> platform = platform::createPlatform(scheduler, {}, &error);
-  if (!platform)
-    return fail(exitFailure, QStringLiteral("cannot reach the X display: %1").arg(QString::fromStdString(error)));
+  const std::unique_ptr<platform::Platform> platform = platform::createPlatform(scheduler, backend, &error);
+  if (!platform) {
+    const QString what = backend == "wayland" ? QStringLiteral("the Wayland compositor")
+                         : backend == "x11"   ? QStringLiteral("the X display")
+                                              : QStringLiteral("the %1 platform").arg(QString::fromStdString(backend));
+    return fail(exitFailure, QStringLiteral("cannot reach %1: %2").arg(what, QString::fromStdString(error)));
+  }
 
   RunOutcome outcome;
   if (options.scrolling) {
