@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
@@ -375,6 +377,39 @@ TEST_F(WriteImageFile, FullDiskLeavesNoPartialFileAndKeepsTheOldOne) {
   // No temporary leftovers beside them.
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.png"});
   EXPECT_TRUE(log.containsPrefix("[rollagram] save error: "));
+}
+
+// A save into a shared folder (sticky, writable by all) where another user planted a link named
+// like the file: the link is not followed, in every format. Links are made another user's with
+// lchown, so this needs root.
+TEST_F(WriteImageFile, AnotherUsersLinkAtThePathIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link another user's needs root";
+  const QString shared = path("shared");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  const QString victim = path("victim.txt");
+  {
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("precious");
+  }
+  const QString link = shared + "/shot.png";
+  ASSERT_TRUE(QFile::link(victim, link));
+  ASSERT_EQ(lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+  for (auto format : {ImageFormat::png, ImageFormat::jpeg, ImageFormat::pdf}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    log.clear();
+    QString problem;
+    EXPECT_FALSE(writeImageFile(sampleImage(), link, format, &problem));
+    EXPECT_TRUE(problem.contains("link owned by another user")) << problem.toStdString();
+    EXPECT_TRUE(log.containsPrefix("[rollagram] save error: "));
+  }
+  QFile file(victim);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "precious");
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"shot.png"});
 }
 
 TEST_F(WriteImageFile, JpegRefusesASideLongerThanItsLimitWithOneLineThatSaysWhatToDo) {
