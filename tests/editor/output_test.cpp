@@ -314,8 +314,26 @@ TEST_F(WriteImageFile, UnwritablePlaceIsLoggedAndWritesNothing) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// Root writes into read-only folders: run as root, the test saves as uid 65534 (the effective
+// user only, so root is taken back after).
+class AsNobody {
+ public:
+  AsNobody() : active_(geteuid() == 0) {
+    if (active_) active_ = setegid(65534) == 0 && seteuid(65534) == 0;
+  }
+  ~AsNobody() {
+    if (geteuid() != 0 && seteuid(0) == 0) setegid(0);
+  }
+  AsNobody(const AsNobody&) = delete;
+  AsNobody& operator=(const AsNobody&) = delete;
+  bool failed() const { return geteuid() == 0; }
+
+ private:
+  bool active_;
+};
+
 TEST_F(WriteImageFile, FailedWriteInAReadOnlyFolderKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const bool root = geteuid() == 0;
   const QString folder = path("locked");
   ASSERT_TRUE(QDir().mkdir(folder));
   const QString png = folder + "/old.png";
@@ -326,9 +344,22 @@ TEST_F(WriteImageFile, FailedWriteInAReadOnlyFolderKeepsTheOldFile) {
     return f.readAll();
   }();
   ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  if (root) {
+    // The folder is the other user's, reachable through ours.
+    ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+  }
   log.clear();
-  EXPECT_FALSE(writeImageFile(sampleImage().scaled(5, 5), png, ImageFormat::png));
-  EXPECT_FALSE(writeImageFile(sampleImage().scaled(5, 5), png, ImageFormat::pdf));
+  bool pngWritten = true;
+  bool pdfWritten = true;
+  {
+    const AsNobody nobody;
+    ASSERT_FALSE(root && nobody.failed()) << "cannot act as uid 65534";
+    pngWritten = writeImageFile(sampleImage().scaled(5, 5), png, ImageFormat::png);
+    pdfWritten = writeImageFile(sampleImage().scaled(5, 5), png, ImageFormat::pdf);
+  }
+  EXPECT_FALSE(pngWritten);
+  EXPECT_FALSE(pdfWritten);
   QFile after(png);
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), before);
