@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+
+#include "core/safe_file.h"
 
 namespace rollagram::app {
 
@@ -68,14 +69,9 @@ bool LaunchAtLogin::enable(QString* error) {
     if (error) *error = QStringLiteral("cannot create %1").arg(folder_);
     return false;
   }
-  QSaveFile file(entryPath());
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  file.write(entryText(executable_).toUtf8());
-  if (!file.commit()) {
-    if (error) *error = file.errorString();
+  QString problem;
+  if (!core::writeFileSafely(entryPath(), entryText(executable_).toUtf8(), problem)) {
+    if (error) *error = problem;
     return false;
   }
   return true;

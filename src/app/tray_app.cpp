@@ -1,5 +1,6 @@
 #include "app/tray_app.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,21 +37,42 @@ extern "C" void leaveWithoutTeardown() {
   std::_Exit(1);
 }
 
-extern "C" void onQuitSignal(int) {
+// Until the event loop can end the program in order, a quit signal ends it as by default: nothing
+// is registered yet that needs releasing (the kernel drops the lock).
+std::atomic<bool> quitThroughEventLoop{false};
+
+extern "C" void onQuitSignal(int signal) {
+  if (!quitThroughEventLoop.load()) {
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    return;
+  }
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
 }
 
-// SIGINT and SIGTERM end the application through its event loop, so the hotkeys are released.
-void quitOnSignals(AppDelegate& delegate) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &delegate);
-  QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] { delegate.quit(); });
+// From the first moment of the start, SIGINT and SIGTERM reach us even when the starting program
+// blocked or ignored them (a mask and ignored signals are inherited across exec).
+void takeQuitSignals() {
   struct sigaction action {};
   action.sa_handler = onQuitSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigset_t quitSignals;
+  sigemptyset(&quitSignals);
+  sigaddset(&quitSignals, SIGINT);
+  sigaddset(&quitSignals, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
+}
+
+// Once the application runs, SIGINT and SIGTERM end it through its event loop, so the hotkeys are
+// released.
+void quitOnSignals(AppDelegate& delegate) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &delegate);
+  QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] { delegate.quit(); });
+  quitThroughEventLoop.store(true);
 }
 
 }  // namespace
@@ -69,6 +91,7 @@ int runTrayApplication(int argc, char** argv, const QStringList& words, QTextStr
   }
   // Everything after the first link is ignored, as is a link of another scheme or host.
   const QString request = words.isEmpty() ? QStringLiteral("show") : words.first();
+  takeQuitSignals();
 
   SingleInstance instance;
   if (instance.forward(request)) return 0;

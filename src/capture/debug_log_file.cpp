@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "core/log.h"
+
 namespace rollagram::capture {
 
 std::string DebugLogFile::timestamp(const QDateTime& time) {
@@ -24,6 +26,13 @@ void DebugLogFile::write(std::string_view message) const {
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);
+    return;
+  }
+  // Someone else may have made the file first (in /tmp, writable by all) to read or shape what
+  // we append: only a file of our own is written to.
+  if (status.st_uid != ::geteuid()) {
+    ::close(fd);
+    core::Log::system(core::format("[rollagram] debug log %s not written: it belongs to another user", path_.c_str()));
     return;
   }
   const char* data = line.data();

@@ -8,7 +8,8 @@ namespace rollagram::capture {
 
 // The append-only diagnostic file the stream start writes its display and geometry decisions
 // to. On a shared machine /tmp is everybody's: the file is created 0600, a symbolic link (or any
-// other non-regular file) in its place is refused, and nothing is ever truncated. Failures are
+// other non-regular file) in its place is refused, as is a file another user made first, and
+// nothing is ever truncated. Failures are
 // ignored: diagnostics never stop a capture.
 class DebugLogFile {
  public:

@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <QImageReader>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -18,6 +20,14 @@ std::int64_t availableMemoryBytes() {
   }
   std::fclose(file);
   return kib > 0 ? std::int64_t(kib) * 1024 : 0;
+}
+
+void allowLargeImageReads() {
+  constexpr std::int64_t mebibyte = 1024 * 1024;
+  const std::int64_t half = availableMemoryBytes() / 2 / mebibyte;
+  const std::int64_t limit =
+      std::clamp<std::int64_t>(half, QImageReader::allocationLimit(), std::numeric_limits<int>::max());
+  QImageReader::setAllocationLimit(int(limit));
 }
 
 namespace {

@@ -191,4 +191,16 @@ void SafeFileWriter::cancel() {
   temporary_.clear();
 }
 
+bool writeFileSafely(const QString& path, const QByteArray& data, QString& error) {
+  SafeFileWriter file;
+  if (!file.open(path, error)) return false;
+  if (file.device().write(data) != data.size()) {
+    error = file.writeFailure();
+    if (error.isEmpty()) error = QStringLiteral("the file was not written whole");
+    file.cancel();
+    return false;
+  }
+  return file.commit(error);
+}
+
 }  // namespace rollagram::core

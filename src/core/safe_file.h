@@ -40,4 +40,7 @@ class SafeFileWriter {
   std::unique_ptr<CompleteWrites> writes_;
 };
 
+// `data` written whole through SafeFileWriter, or false with the reason in `error`.
+bool writeFileSafely(const QString& path, const QByteArray& data, QString& error);
+
 }  // namespace rollagram::core

@@ -5,13 +5,13 @@
 #include <QDateTime>
 #include <QImageWriter>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include "core/image_formats.h"
 #include "core/log.h"
 #include "core/png_writer.h"
+#include "core/safe_file.h"
 #include "core/texts.h"
 
 namespace rollagram::editor {
@@ -89,21 +89,6 @@ QString formatExtension(core::ImageFormat format) {
   return QStringLiteral("png");
 }
 
-namespace {
-
-// Writes beside the target and renames over it only when everything was written.
-bool saveAtomically(const QString& path, const QByteArray& data, QString* error) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-    *error = file.errorString();
-    file.cancelWriting();
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool writePDF(const QImage& image, const QString& path) { return writeImageFile(image, path, core::ImageFormat::pdf); }
 
 bool writeImageFile(const QImage& image, const QString& path, core::ImageFormat format, QString* problem) {
@@ -129,8 +114,10 @@ bool writeImageFile(const QImage& image, const QString& path, core::ImageFormat 
     core::Log::system(QStringLiteral("[rollagram] save: failed to create %1").arg(jpeg ? "JPEG" : formatTitle(format)));
     return fail(core::L("save.encodeFailed").replace(QStringLiteral("%@"), formatTitle(format)));
   }
+  // Beside the target and renamed over it only when every byte was written; a link another user
+  // planted at the path is not followed.
   QString error;
-  if (!saveAtomically(path, data, &error)) {
+  if (!core::writeFileSafely(path, data, error)) {
     core::Log::system(core::format("[rollagram] save error: %s", error.toUtf8().constData()));
     return fail(QStringLiteral("%1: %2").arg(path, error));
   }

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <QDir>
 #include <cerrno>
@@ -22,6 +25,12 @@ std::optional<ExclusiveFile> createExclusiveFile(const QString& directory, const
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
+}
+
+QString createPrivateFolder(const QString& directory, const QString& prefix) {
+  QByteArray path = QFile::encodeName(QDir(directory).filePath(prefix + QStringLiteral("XXXXXX")));
+  if (::mkdtemp(path.data()) == nullptr) return {};
+  return QFile::decodeName(path);
 }
 
 }  // namespace rollagram::gif

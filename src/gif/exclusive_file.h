@@ -18,4 +18,9 @@ struct ExclusiveFile {
 inline constexpr int kMaxExclusiveAttempts = 1000;
 std::optional<ExclusiveFile> createExclusiveFile(const QString& directory, const QString& stem, const QString& suffix);
 
+// A new folder "<directory>/<prefix>XXXXXX" (random letters, retried until free) that only this
+// user can enter (0700), or empty when none can be made. Inside it no other user can take or
+// plant a name, as anyone can in a shared temporary folder.
+QString createPrivateFolder(const QString& directory, const QString& prefix);
+
 }  // namespace rollagram::gif

@@ -72,15 +72,26 @@ std::optional<QString> encodeGIF(const std::vector<QImage>& input, const std::ve
   if (!animation) return std::nullopt;
 
   std::optional<ExclusiveFile> file;
+  QString privateFolder;
   if (location) {
     const QFileInfo target(*location);
     file = createExclusiveFile(target.absolutePath(), QStringLiteral(".%1").arg(target.fileName()),
                                QStringLiteral(".part"));
   } else {
+    // Anyone can take the predictable names in the shared temporary folder; a folder of the
+    // recording's own keeps the name readable and out of their reach.
+    privateFolder = createPrivateFolder(QDir::tempPath(), QStringLiteral("rollagram-"));
+    if (privateFolder.isEmpty()) return std::nullopt;
     const QString stem = QStringLiteral("rollagram-%1").arg(QDateTime::currentSecsSinceEpoch());
-    file = createExclusiveFile(QDir::tempPath(), stem, QStringLiteral(".gif"));
+    file = createExclusiveFile(privateFolder, stem, QStringLiteral(".gif"));
   }
-  if (!file) return std::nullopt;
+  const auto removePrivateFolder = [&privateFolder]() {
+    if (!privateFolder.isEmpty()) ::rmdir(QFile::encodeName(privateFolder).constData());
+  };
+  if (!file) {
+    removePrivateFolder();
+    return std::nullopt;
+  }
 
   bool ok = writeGIF(file->fd, *animation, plan.delays, options.onlyChangedArea);
   if (::close(file->fd) != 0) ok = false;
@@ -88,6 +99,7 @@ std::optional<QString> encodeGIF(const std::vector<QImage>& input, const std::ve
   if (ok && location) ok = ::rename(written.constData(), QFile::encodeName(*location).constData()) == 0;
   if (!ok) {
     ::unlink(written.constData());
+    removePrivateFolder();
     return std::nullopt;
   }
   return location ? *location : file->path;

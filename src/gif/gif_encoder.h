@@ -20,11 +20,10 @@ struct EncodeOptions {
 // Writes `frames` as a GIF89a that loops for ever, frame i shown for durationsSeconds[i] (a
 // missing duration counts as 0), so the GIF plays as long as the durations add up to. A frame
 // equal to the one before is not stored again: the one before is shown for both.
-// Without a location the file is created exclusively (mode 0600) in QDir::tempPath() as
-// "rollagram-<unix seconds>.gif", or "rollagram-<unix seconds>-<k>.gif" when that name is
-// taken. With a location the GIF is written next to it under a fresh name and renamed over it
-// when complete, so an existing file there is replaced whole or not at all.
-// Returns the file's path, or none when there are no frames or anything fails; a failed write
+// Without a location the file is created exclusively (mode 0600) as "rollagram-<unix
+// seconds>.gif" in a new folder of its own (mode 0700, "rollagram-XXXXXX") in QDir::tempPath(). With a location the GIF
+// is written next to it under a fresh name and renamed over it when complete, so an existing file there is replaced
+// whole or not at all. Returns the file's path, or none when there are no frames or anything fails; a failed write
 // leaves no file behind. Safe on any thread.
 std::optional<QString> encodeGIF(const std::vector<QImage>& frames, const std::vector<double>& durationsSeconds,
                                  std::optional<QString> location = std::nullopt, const EncodeOptions& options = {});

@@ -45,7 +45,14 @@ GlobalHotkeyManager::~GlobalHotkeyManager() { unregisterAll(); }
 HotkeyConfig GlobalHotkeyManager::config(HotkeySlot slot) {
   const auto data = core::Settings::shared().data(core::SettingsKey::hotkey(slotValue(slot)));
   if (data) {
-    if (const auto stored = decodeConfig(*data)) return *stored;
+    if (const auto stored = decodeConfig(*data)) {
+      const char* problem = globalBindingProblem(*stored);
+      if (problem == nullptr) return *stored;
+      // A settings file written by hand or by another program: not grabbed for the whole desktop.
+      core::Log::out(core::format("[Hotkey] Stored binding %s for %s not used (%s); using %s",
+                                  bindingText(*stored).toStdString().c_str(), slotName(slot), problem,
+                                  bindingText(builtInConfig(slot)).toStdString().c_str()));
+    }
   }
   return builtInConfig(slot);
 }

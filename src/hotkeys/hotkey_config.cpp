@@ -5,6 +5,8 @@
 #include <QJsonValue>
 #include <cmath>
 
+#include "platform/hotkey_service.h"
+
 namespace rollagram::hotkeys {
 
 namespace {
@@ -20,6 +22,14 @@ std::optional<std::uint32_t> unsignedMember(const QJsonObject& object, const cha
 }  // namespace
 
 int slotValue(HotkeySlot slot) { return static_cast<int>(slot); }
+
+const char* globalBindingProblem(const HotkeyConfig& config) {
+  if (config.keyCode == kEscapeKeyCode) return "Escape ends a capture";
+  constexpr std::uint32_t chordModifiers =
+      platform::carbon::kCommand | platform::carbon::kOption | platform::carbon::kControl;
+  if ((config.modifiers & chordModifiers) == 0) return "it needs Ctrl, Alt or Meta";
+  return nullptr;
+}
 
 HotkeyConfig builtInConfig(HotkeySlot slot) {
   switch (slot) {

@@ -33,6 +33,12 @@ inline constexpr std::uint32_t kBuiltInModifiers = 0x300;
 inline constexpr std::uint32_t kEscapeKeyCode = 53;
 inline constexpr std::uint32_t kEscapeHotKeyId = 2;
 
+// Why `config` may not be a global hotkey, or null when it may: it takes its keys from every
+// application, so it needs Ctrl, Alt or Meta (a key alone or with Shift would stop the user
+// typing it anywhere), and Escape is left to end the capture in progress.
+const char* globalBindingProblem(const HotkeyConfig& config);
+inline bool isGlobalBinding(const HotkeyConfig& config) { return globalBindingProblem(config) == nullptr; }
+
 // ⌘⇧1, ⌘⇧2, ⌘⇧3, ⌘⇧4, ⌘⇧W.
 HotkeyConfig builtInConfig(HotkeySlot slot);
 // The id under which a slot is registered: 1, 3, 4, 5, 6 (2 is Escape's).

@@ -170,7 +170,10 @@ void HotkeyRecorderView::keyPressEvent(QKeyEvent* event) {
   // A key without a stored form (media keys, Print, ...) cannot be bound: keep waiting.
   const auto keyCode = macKeyCodeForQtKey(key);
   if (!keyCode) return;
-  config_ = HotkeyConfig{*keyCode, carbonModifiers(event->modifiers())};
+  const HotkeyConfig pressed{*keyCode, carbonModifiers(event->modifiers())};
+  // A key without Ctrl, Alt or Meta would be taken from typing everywhere: keep waiting.
+  if (!isGlobalBinding(pressed)) return;
+  config_ = pressed;
   stopRecording();
   if (onChange) onChange(config_);
 }

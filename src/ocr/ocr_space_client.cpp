@@ -7,6 +7,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
+#include <memory>
 
 #include "core/log.h"
 #include "core/settings.h"
@@ -40,6 +42,38 @@ QString transportErrorText(const QNetworkReply& reply) {
 
 QString hostOf(const QUrl& url) {
   return url.port() >= 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port()) : url.host();
+}
+
+// Why the exchange was ended on our side before Qt finished it.
+enum class Cutoff { none, tooLarge, redirectElsewhere };
+
+struct Exchange {
+  Cutoff cutoff = Cutoff::none;
+  QUrl redirectTarget;
+};
+
+// The key may follow a redirect on the same host (also from http up to https), nowhere else: a
+// name is a host of its own even when it resolves to the same address.
+bool mayFollow(const QUrl& from, const QUrl& to) {
+  if (to.host().compare(from.host(), Qt::CaseInsensitive) != 0) return false;
+  if (to.scheme() == from.scheme()) return to.port(-1) == from.port(-1);
+  return from.scheme() == QLatin1String("http") && to.scheme() == QLatin1String("https");
+}
+
+QString cutoffLogText(const Exchange& exchange) {
+  if (exchange.cutoff == Cutoff::tooLarge)
+    return QStringLiteral("The reply was larger than %1 MB.").arg(kMaxOcrSpaceReplyBytes / (1024 * 1024));
+  return QStringLiteral("Redirect to another host refused.");
+}
+
+QString cutoffFailureText(const QUrl& origin, const Exchange& exchange) {
+  if (exchange.cutoff == Cutoff::tooLarge) {
+    return QStringLiteral("The service at %1 sent more than %2 MB; the reply was dropped.")
+        .arg(hostOf(origin))
+        .arg(kMaxOcrSpaceReplyBytes / (1024 * 1024));
+  }
+  return QStringLiteral("The service at %1 redirected to %2, another host; the request was not sent there.")
+      .arg(hostOf(origin), hostOf(exchange.redirectTarget));
 }
 
 // Why the service gave no text, for the user: the transport failure, or what the service said.
@@ -95,9 +129,41 @@ void postOcrSpaceUpload(const QByteArray& jpeg, const OcrSpaceUpload& upload, Re
   const QNetworkRequest request = ocrSpaceRequest(upload.url, boundary, upload.apiKey, upload.timeoutMs);
   QNetworkReply* reply = networkAccess()->post(request, multipartBody(jpeg, boundary));
   const int timeoutMs = upload.timeoutMs;
+  const QUrl origin = upload.url;
+  auto exchange = std::make_shared<Exchange>();
+
+  QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin, exchange](const QUrl& target) {
+    if (mayFollow(origin, target)) {
+      emit reply->redirectAllowed();
+      return;
+    }
+    exchange->cutoff = Cutoff::redirectElsewhere;
+    exchange->redirectTarget = target;
+    reply->abort();
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, exchange](qint64 received, qint64 total) {
+    if (exchange->cutoff != Cutoff::none) return;
+    if (received > kMaxOcrSpaceReplyBytes || total > kMaxOcrSpaceReplyBytes) {
+      exchange->cutoff = Cutoff::tooLarge;
+      reply->abort();
+    }
+  });
+  // Qt's transfer timeout restarts with every byte; a server sending a byte now and then would
+  // hold the exchange open for ever without this deadline for the whole of it.
+  auto* deadline = new QTimer(reply);
+  deadline->setSingleShot(true);
+  QObject::connect(deadline, &QTimer::timeout, reply, [reply]() { reply->abort(); });
+  deadline->start(timeoutMs);
+
   QObject::connect(
-      reply, &QNetworkReply::finished, reply, [reply, completion = std::move(completion), timeoutMs, &scheduler]() {
+      reply, &QNetworkReply::finished, reply,
+      [reply, origin, exchange, completion = std::move(completion), timeoutMs, &scheduler]() {
         reply->deleteLater();
+        if (exchange->cutoff != Cutoff::none) {
+          core::Log::system(core::format("[rollagram] OCR.space: error=%s", qUtf8Printable(cutoffLogText(*exchange))));
+          finish(scheduler, completion, Recognition::failed(cutoffFailureText(origin, *exchange)));
+          return;
+        }
         const bool transportError = isTransportError(*reply);
         const QByteArray data = transportError ? QByteArray() : reply->readAll();
         std::optional<QString> text = transportError ? std::nullopt : parseOcrSpaceReply(data);

@@ -62,6 +62,7 @@ QNetworkRequest ocrSpaceRequest(const QUrl& url, const QByteArray& boundary, con
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("multipart/form-data; boundary=") + boundary);
   request.setRawHeader(QByteArrayLiteral("apikey"), apiKey.toUtf8());
   request.setTransferTimeout(timeoutMs);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   return request;
 }
 

@@ -13,7 +13,10 @@ namespace rollagram::ocr {
 // The service reads images of at most this many pixels on a side.
 inline constexpr int kMaxUploadSide = 4096;
 inline constexpr int kUploadJpegQuality = 85;
+// The whole exchange, not only each wait for the next byte, ends after this long.
 inline constexpr int kOcrSpaceTimeoutMs = 30'000;
+// A text reply is a few kilobytes; more than this is not read.
+inline constexpr qint64 kMaxOcrSpaceReplyBytes = 4 * 1024 * 1024;
 
 // The uploaded size: scaled down (never up) to fit kMaxUploadSide, each side truncated.
 QSize uploadSize(const QSize& pixels);
@@ -29,7 +32,8 @@ QByteArray newBoundary();
 QByteArray multipartBody(const QByteArray& jpeg, const QByteArray& boundary);
 
 // The POST request (the body is sent separately): Content-Type with the boundary, the apikey header
-// and the transfer timeout.
+// and the transfer timeout. Redirects wait for the caller's consent (QNetworkReply::redirected),
+// as the key must not follow one to another host.
 QNetworkRequest ocrSpaceRequest(const QUrl& url, const QByteArray& boundary, const QString& apiKey,
                                 int timeoutMs = kOcrSpaceTimeoutMs);
 

@@ -25,6 +25,10 @@ using Engine = std::unique_ptr<tesseract::TessBaseAPI>;
 
 // Enlarging beyond this many pixels costs more time than it gains in accuracy.
 constexpr qint64 kMaxPreparedPixels = 40'000'000;
+// The engine refuses an image with more rows than this (its coordinates are 16-bit).
+constexpr int kMaxEngineRows = 32'767;
+// How far above the engine's limit a strip may end to find a row without text.
+constexpr int kStripSearchRows = 4'000;
 
 bool holdsLanguageData(const QString& path) {
   return !path.isEmpty() &&
@@ -96,6 +100,47 @@ double meanGray(const QImage& gray) {
   }
   const qint64 count = qint64(gray.width()) * gray.height();
   return count > 0 ? double(sum) / double(count) : 255.0;
+}
+
+int rowSpread(const QImage& gray, int y) {
+  const uchar* row = gray.constScanLine(y);
+  const auto [low, high] = std::minmax_element(row, row + gray.width());
+  return *high - *low;
+}
+
+// Where in [from, to) to cut: in the middle of the lowest run of rows with the least contrast,
+// plain ground when there is some, so a strip ends between lines of text, not through one, and
+// neither strip has text touching its edge (which the engine misreads).
+int quietCut(const QImage& gray, int from, int to) {
+  int best = to - 1;
+  int bestSpread = 256;
+  for (int y = to - 1; y >= from && bestSpread > 0; --y) {
+    const int spread = rowSpread(gray, y);
+    if (spread < bestSpread) {
+      bestSpread = spread;
+      best = y;
+    }
+  }
+  int top = best;
+  while (top > from && rowSpread(gray, top - 1) <= bestSpread) --top;
+  return (top + best) / 2 + 1;
+}
+
+// Where the prepared image is cut for the engine: [start, end) ranges of at most kMaxEngineRows
+// rows, cut between lines of text.
+std::vector<std::pair<int, int>> strips(const QImage& prepared) {
+  std::vector<std::pair<int, int>> result;
+  const QImage gray =
+      prepared.format() == QImage::Format_Grayscale8 ? prepared : prepared.convertToFormat(QImage::Format_Grayscale8);
+  int start = 0;
+  while (prepared.height() - start > kMaxEngineRows) {
+    const int limit = start + kMaxEngineRows;
+    const int end = quietCut(gray, std::max(start + 1, limit - kStripSearchRows), limit);
+    result.emplace_back(start, end);
+    start = end;
+  }
+  result.emplace_back(start, prepared.height());
+  return result;
 }
 
 }  // namespace
@@ -179,32 +224,36 @@ LineRecognition recognizeLines(const QImage& image, const EngineOptions& options
   const Preparation preparation = options.preparation.value_or(defaultPreparation(image));
   const QImage prepared = prepareForRecognition(image, preparation);
   const int bytesPerPixel = prepared.format() == QImage::Format_Grayscale8 ? 1 : 3;
-  engine->SetImage(prepared.constBits(), prepared.width(), prepared.height(), bytesPerPixel,
-                   int(prepared.bytesPerLine()));
-  engine->SetSourceResolution(96 * std::max(1, preparation.upscale));
-  engine->SetPageSegMode(options.layout == PageLayout::automatic ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_BLOCK);
-  if (engine->Recognize(nullptr) != 0) {
-    result.error = QStringLiteral("the recognizer failed on a %1x%2 image").arg(image.width()).arg(image.height());
-    pool().release(key, std::move(engine));
-    return result;
-  }
-  std::unique_ptr<tesseract::ResultIterator> words(engine->GetIterator());
   std::vector<RecognizedLine> lines;
-  if (words && !words->Empty(tesseract::RIL_WORD)) {
-    do {
-      int left = 0, top = 0, right = 0, bottom = 0;
-      if (words->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || lines.empty()) {
-        words->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-        lines.push_back({{}, bottom - top});
-      }
-      const std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_WORD));
-      words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-      lines.back().words.push_back(
-          {text ? QString::fromUtf8(text.get()) : QString(), QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
-    } while (words->Next(tesseract::RIL_WORD));
+  for (const auto& [start, end] : strips(prepared)) {
+    engine->SetImage(prepared.constScanLine(start), prepared.width(), end - start, bytesPerPixel,
+                     int(prepared.bytesPerLine()));
+    engine->SetSourceResolution(96 * std::max(1, preparation.upscale));
+    engine->SetPageSegMode(options.layout == PageLayout::automatic ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_BLOCK);
+    if (engine->Recognize(nullptr) != 0) {
+      result.error = QStringLiteral("the recognizer failed on a %1x%2 image").arg(image.width()).arg(image.height());
+      pool().release(key, std::move(engine));
+      return result;
+    }
+    std::unique_ptr<tesseract::ResultIterator> words(engine->GetIterator());
+    if (words && !words->Empty(tesseract::RIL_WORD)) {
+      bool firstWord = true;
+      do {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (words->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || firstWord) {
+          words->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+          lines.push_back({{}, bottom - top});
+          firstWord = false;
+        }
+        const std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_WORD));
+        words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+        // In the whole image's rows, so words keep their places across strips.
+        lines.back().words.push_back({text ? QString::fromUtf8(text.get()) : QString(),
+                                      QRect(QPoint(left, start + top), QPoint(right - 1, start + bottom - 1))});
+      } while (words->Next(tesseract::RIL_WORD));
+    }
   }
   result.lines = assembleLines(lines);
-  words.reset();
   pool().release(key, std::move(engine));
   return result;
 }

@@ -1,11 +1,14 @@
 // The status menu, permissions, launch at login, the guide and About windows, on the fake desktop.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QTemporaryDir>
 
 #include "app/launch_at_login.h"
 #include "app/shell_fixture.h"
@@ -124,6 +127,29 @@ TEST(LaunchAtLoginTest, ExecLineQuotesThePathAsDesktopEntriesRequire) {
   QString error;
   EXPECT_FALSE(LaunchAtLogin(folder.filePath("file/autostart"), "/bin/true").enable(&error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// The autostart entry is written like any output: a link another user put in its place is not
+// followed (needs root to make the link another user's).
+TEST(LaunchAtLoginTest, AnotherUsersLinkInPlaceOfTheEntryIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link another user's needs root";
+  QTemporaryDir folder;
+  const QString victim = folder.filePath("victim.txt");
+  {
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("precious");
+  }
+  LaunchAtLogin login(folder.filePath(QStringLiteral("autostart")), QStringLiteral("/bin/true"));
+  ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("autostart"))));
+  ASSERT_TRUE(QFile::link(victim, login.entryPath()));
+  ASSERT_EQ(::lchown(QFile::encodeName(login.entryPath()).constData(), 65534, 65534), 0);
+  QString error;
+  EXPECT_FALSE(login.enable(&error));
+  EXPECT_TRUE(error.contains("link owned by another user")) << error.toStdString();
+  QFile file(victim);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "precious");
 }
 
 class PermissionTest : public testing::ShellTest {

@@ -276,6 +276,27 @@ TEST(DebugLogFile, RefusesALinkOrAPipePlantedAtThePath) {
   SUCCEED();
 }
 
+// In a shared /tmp another user can create the file first, writable by all, and read or shape what
+// we append; such a file is left alone with one line saying why.
+TEST(DebugLogFile, RefusesAFileAnotherUserMade) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user (uid 65534) needs root";
+  QTemporaryDir dir;
+  const QString path = dir.filePath("debug.log");
+  {
+    QFile planted(path);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("planted\n");
+  }
+  const QByteArray native = QFile::encodeName(path);
+  ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(native.constData(), 0666), 0);
+  core::Log::Capture log;
+  DebugLogFile(path.toStdString()).write("secret geometry");
+  EXPECT_EQ(fileLines(path), QStringList{"planted"});
+  EXPECT_EQ(log.texts(), std::vector<std::string>{"[rollagram] debug log " + path.toStdString() +
+                                                  " not written: it belongs to another user"});
+}
+
 TEST(DebugLogFile, TimestampsAreUtc) {
   const QDateTime time(QDate(2025, 1, 31), QTime(10, 5, 0), QTimeZone(3600));
   EXPECT_EQ(DebugLogFile::timestamp(time), "2025-01-31 09:05:00 +0000");

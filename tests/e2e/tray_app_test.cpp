@@ -1,6 +1,10 @@
 // The tray application as a user runs it: the real program on its own X server, driven by real
 // X input (XTest) — hotkeys, a drag and Return in the selection, buttons, a second process.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,6 +13,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "core/settings.h"
@@ -364,6 +370,86 @@ TEST_F(TrayAppServerLoss, DuringAGIFRecording) {
   ASSERT_TRUE(waitForOutput("[rollagram] selected region: ")) << output_.toStdString();
   settle(5000);  // the countdown, then recording
   expectCleanEnd();
+}
+
+// SIGTERM ends the program at any moment of its start: while it waits for an earlier instance
+// that never answers, while it loads, and once it runs.
+TEST(TrayStart, TerminateEndsItAtEveryStageOfTheStart) {
+  QTemporaryDir dir;
+  testing::XvfbServer server;
+  std::string error;
+  ASSERT_TRUE(server.start({.width = 800, .height = 600}, &error)) << error;
+  const QString runtime = dir.filePath(QStringLiteral("run"));
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server.display()));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+
+  // An earlier instance that takes connections and never answers: the new one waits for it.
+  const QString socketPath = runtime + QStringLiteral("/rollagram-_%1.sock").arg(server.displayNumber());
+  const auto silentInstance = [&socketPath]() {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, name.constData(), std::min<size_t>(name.size(), sizeof address.sun_path - 1));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  };
+  // How the starting program left SIGTERM: a launcher's blocked mask and ignored signals are
+  // inherited across exec.
+  enum class Inherited { asUsual, blocked, ignored };
+  const struct {
+    const char* name;
+    bool silentInstance;
+    int delayMs;
+    Inherited inherited;
+  } cases[] = {
+      {"waiting for a silent instance", true, 500, Inherited::asUsual},
+      {"at once", false, 0, Inherited::asUsual},
+      {"while it loads", false, 150, Inherited::asUsual},
+      {"while it loads, later", false, 400, Inherited::asUsual},
+      {"once it runs", false, 3000, Inherited::asUsual},
+      {"blocked by the launcher, while it loads", false, 150, Inherited::blocked},
+      {"blocked by the launcher, once it runs", false, 3000, Inherited::blocked},
+      {"ignored by the launcher, waiting for a silent instance", true, 500, Inherited::ignored},
+      {"ignored by the launcher, once it runs", false, 3000, Inherited::ignored},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(socketPath);
+    const int silent = c.silentInstance ? silentInstance() : -1;
+    if (c.silentInstance) ASSERT_GE(silent, 0);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setChildProcessModifier([inherited = c.inherited]() {
+      if (inherited == Inherited::ignored) ::signal(SIGTERM, SIG_IGN);
+      if (inherited == Inherited::blocked) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &set, nullptr);
+      }
+    });
+    app.start(QStringLiteral(ROLLAGRAM_BINARY), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QThread::msleep(c.delayMs);
+    ::kill(pid_t(app.processId()), SIGTERM);
+    const bool ended = app.waitForFinished(5000);
+    EXPECT_TRUE(ended) << "still running 5 s after SIGTERM";
+    if (!ended) {
+      app.kill();
+      app.waitForFinished(5000);
+    }
+    if (silent >= 0) ::close(silent);
+  }
+  server.stop();
 }
 
 }  // namespace

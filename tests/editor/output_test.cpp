@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
@@ -312,8 +314,26 @@ TEST_F(WriteImageFile, UnwritablePlaceIsLoggedAndWritesNothing) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// Root writes into read-only folders: run as root, the test saves as uid 65534 (the effective
+// user only, so root is taken back after).
+class AsNobody {
+ public:
+  AsNobody() : active_(geteuid() == 0) {
+    if (active_) active_ = setegid(65534) == 0 && seteuid(65534) == 0;
+  }
+  ~AsNobody() {
+    if (geteuid() != 0 && seteuid(0) == 0) setegid(0);
+  }
+  AsNobody(const AsNobody&) = delete;
+  AsNobody& operator=(const AsNobody&) = delete;
+  bool failed() const { return geteuid() == 0; }
+
+ private:
+  bool active_;
+};
+
 TEST_F(WriteImageFile, FailedWriteInAReadOnlyFolderKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const bool root = geteuid() == 0;
   const QString folder = path("locked");
   ASSERT_TRUE(QDir().mkdir(folder));
   const QString png = folder + "/old.png";
@@ -324,9 +344,22 @@ TEST_F(WriteImageFile, FailedWriteInAReadOnlyFolderKeepsTheOldFile) {
     return f.readAll();
   }();
   ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  if (root) {
+    // The folder is the other user's, reachable through ours.
+    ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+  }
   log.clear();
-  EXPECT_FALSE(writeImageFile(sampleImage().scaled(5, 5), png, ImageFormat::png));
-  EXPECT_FALSE(writeImageFile(sampleImage().scaled(5, 5), png, ImageFormat::pdf));
+  bool pngWritten = true;
+  bool pdfWritten = true;
+  {
+    const AsNobody nobody;
+    ASSERT_FALSE(root && nobody.failed()) << "cannot act as uid 65534";
+    pngWritten = writeImageFile(sampleImage().scaled(5, 5), png, ImageFormat::png);
+    pdfWritten = writeImageFile(sampleImage().scaled(5, 5), png, ImageFormat::pdf);
+  }
+  EXPECT_FALSE(pngWritten);
+  EXPECT_FALSE(pdfWritten);
   QFile after(png);
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), before);
@@ -375,6 +408,39 @@ TEST_F(WriteImageFile, FullDiskLeavesNoPartialFileAndKeepsTheOldOne) {
   // No temporary leftovers beside them.
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.png"});
   EXPECT_TRUE(log.containsPrefix("[rollagram] save error: "));
+}
+
+// A save into a shared folder (sticky, writable by all) where another user planted a link named
+// like the file: the link is not followed, in every format. Links are made another user's with
+// lchown, so this needs root.
+TEST_F(WriteImageFile, AnotherUsersLinkAtThePathIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link another user's needs root";
+  const QString shared = path("shared");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  const QString victim = path("victim.txt");
+  {
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("precious");
+  }
+  const QString link = shared + "/shot.png";
+  ASSERT_TRUE(QFile::link(victim, link));
+  ASSERT_EQ(lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+  for (auto format : {ImageFormat::png, ImageFormat::jpeg, ImageFormat::pdf}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    log.clear();
+    QString problem;
+    EXPECT_FALSE(writeImageFile(sampleImage(), link, format, &problem));
+    EXPECT_TRUE(problem.contains("link owned by another user")) << problem.toStdString();
+    EXPECT_TRUE(log.containsPrefix("[rollagram] save error: "));
+  }
+  QFile file(victim);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "precious");
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"shot.png"});
 }
 
 TEST_F(WriteImageFile, JpegRefusesASideLongerThanItsLimitWithOneLineThatSaysWhatToDo) {

@@ -266,13 +266,17 @@ TEST_F(EncoderTest, NoFramesGiveNoneAndNoFile) {
   EXPECT_TRUE(tmp.entries().isEmpty()) << tmp.entries().join(", ").toStdString();
 }
 
-TEST_F(EncoderTest, DefaultNameIsTheUnixTimeInTheTemporaryFolderReadableOnlyByTheUser) {
+// The name is the Unix time, in a folder of its own that only the user can enter: the shared
+// temporary folder itself is everybody's, and its predictable names can be taken by anyone.
+TEST_F(EncoderTest, DefaultNameIsTheUnixTimeInAPrivateFolderReadableOnlyByTheUser) {
   const qint64 before = QDateTime::currentSecsSinceEpoch();
   const auto path = encodeGIF(moving(2), 1.0 / 15);
   const qint64 after = QDateTime::currentSecsSinceEpoch();
   ASSERT_TRUE(path);
   const QFileInfo info(*path);
-  EXPECT_EQ(info.absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
+  const QFileInfo folder(info.absolutePath());
+  EXPECT_EQ(folder.absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
+  EXPECT_TRUE(folder.fileName().startsWith("rollagram-")) << folder.fileName().toStdString();
   const auto match = QRegularExpression("^rollagram-(\\d+)\\.gif$").match(info.fileName());
   ASSERT_TRUE(match.hasMatch()) << info.fileName().toStdString();
   EXPECT_GE(match.captured(1).toLongLong(), before);
@@ -280,11 +284,16 @@ TEST_F(EncoderTest, DefaultNameIsTheUnixTimeInTheTemporaryFolderReadableOnlyByTh
   struct stat st {};
   ASSERT_EQ(::lstat(QFile::encodeName(*path).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::lstat(QFile::encodeName(folder.absoluteFilePath()).constData(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
 }
 
-// Somebody else's symbolic link (or file) at the predictable name is neither followed nor
-// overwritten: the GIF goes to the next free name.
-TEST_F(EncoderTest, TakenDefaultNamesAreSkippedNotFollowedOrOverwritten) {
+// Another user who plants every name a recording could take in the shared folder (symbolic links
+// to our files, or plain files) neither blocks the recording nor gets anything written through
+// them.
+TEST_F(EncoderTest, NamesPlantedInTheSharedFolderNeitherBlockNorCatchARecording) {
   const QString victim = tmp.filePath("victim.txt");
   {
     QFile file(victim);
@@ -292,15 +301,16 @@ TEST_F(EncoderTest, TakenDefaultNamesAreSkippedNotFollowedOrOverwritten) {
     file.write("precious");
   }
   const qint64 now = QDateTime::currentSecsSinceEpoch();
-  // The clock may tick during the test: plant at this second and the next.
+  QStringList planted;
+  // The clock may tick during the test: plant this second's names and the next one's.
   for (qint64 n : {now, now + 1}) {
-    ASSERT_TRUE(QFile::link(victim, tmp.filePath(QStringLiteral("rollagram-%1.gif").arg(n))));
+    planted << QStringLiteral("rollagram-%1.gif").arg(n);
+    for (int i = 1; i < kMaxExclusiveAttempts; ++i) planted << QStringLiteral("rollagram-%1-%2.gif").arg(n).arg(i);
   }
+  for (const QString& name : planted) ASSERT_TRUE(QFile::link(victim, tmp.filePath(name)));
+
   const auto first = encodeGIF(moving(2), 1.0 / 15);
   ASSERT_TRUE(first);
-  EXPECT_TRUE(QRegularExpression("/rollagram-\\d+-1\\.gif$").match(*first).hasMatch()) << first->toStdString();
-
-  // A regular file at the next name is not overwritten either.
   const auto second = encodeGIF(moving(3), 1.0 / 15);
   ASSERT_TRUE(second);
   EXPECT_NE(*second, *first);
@@ -310,9 +320,7 @@ TEST_F(EncoderTest, TakenDefaultNamesAreSkippedNotFollowedOrOverwritten) {
   QFile file(victim);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QByteArray("precious"));
-  for (qint64 n : {now, now + 1}) {
-    EXPECT_TRUE(QFileInfo(tmp.filePath(QStringLiteral("rollagram-%1.gif").arg(n))).isSymLink());
-  }
+  for (const QString& name : {planted.first(), planted.last()}) EXPECT_TRUE(QFileInfo(tmp.filePath(name)).isSymLink());
 }
 
 TEST(ExclusiveFile, NumbersTheNameUntilOneIsFree) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <numeric>
 
@@ -65,7 +66,13 @@ struct RecorderTest : ::testing::Test {
       scheduler.advance(kTick);
     }
   }
-  QStringList gifFiles() const { return QDir(tmp.path()).entryList({"*.gif"}, QDir::Files | QDir::System); }
+  // Every GIF in the temporary folder, each recording's in its own folder there.
+  QStringList gifFiles() const {
+    QStringList files;
+    QDirIterator it(tmp.path(), {"*.gif"}, QDir::Files | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    return files;
+  }
 };
 
 TEST_F(RecorderTest, RecordingDecodesToTheStoredFramesScaledToAtMost480) {
@@ -90,7 +97,9 @@ TEST_F(RecorderTest, RecordingDecodesToTheStoredFramesScaledToAtMost480) {
     scheduler.runPending();
     ASSERT_EQ(completions.size(), 1u);
     ASSERT_TRUE(completions[0]);
-    EXPECT_EQ(QFileInfo(*completions[0]).absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
+    // In the recording's own folder inside the temporary folder.
+    EXPECT_EQ(QFileInfo(QFileInfo(*completions[0]).absolutePath()).absolutePath(),
+              QFileInfo(tmp.path()).absoluteFilePath());
     const auto gif = readGIF(*completions[0]);
     ASSERT_TRUE(gif);
     EXPECT_EQ(gif->screen, c.expected);

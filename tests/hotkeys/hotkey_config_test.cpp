@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "core/log.h"
 #include "core/settings.h"
 #include "hotkeys/global_hotkey_manager.h"
 #include "hotkeys/key_names.h"
@@ -69,8 +70,41 @@ TEST_F(HotkeyConfigTest, StoredDataThatIsNotABindingGivesTheBuiltInOne) {
   // Whole numbers written as floating point and extra members are still a binding.
   settings_->setData(core::SettingsKey::hotkey(2), R"({"keyCode": 40.0, "modifiers": 2304, "x": 1})");
   EXPECT_EQ(GlobalHotkeyManager::config(HotkeySlot::region), (HotkeyConfig{40, 0x900}));
-  settings_->setData(core::SettingsKey::hotkey(2), R"({"keyCode": 4294967295, "modifiers": 0})");
-  EXPECT_EQ(GlobalHotkeyManager::config(HotkeySlot::region), (HotkeyConfig{4294967295u, 0}));
+  settings_->setData(core::SettingsKey::hotkey(2), R"({"keyCode": 4294967295, "modifiers": 256})");
+  EXPECT_EQ(GlobalHotkeyManager::config(HotkeySlot::region), (HotkeyConfig{4294967295u, 256}));
+}
+
+// A global hotkey takes its keys from every application: a stored key without Ctrl, Alt or Meta
+// (Shift alone still types) would stop the user typing it anywhere, and Escape belongs to the
+// capture in progress. Such a binding is not used; the built-in one is, with one line saying why.
+TEST_F(HotkeyConfigTest, StoredBindingsThatWouldTakeOrdinaryTypingGiveTheBuiltInOne) {
+  const struct {
+    HotkeyConfig stored;
+    const char* line;
+  } refused[] = {
+      {{0, 0}, "[Hotkey] Stored binding A for region not used (it needs Ctrl, Alt or Meta); using Ctrl+Shift+2"},
+      {{0, 0x200},
+       "[Hotkey] Stored binding Shift+A for region not used (it needs Ctrl, Alt or Meta); using Ctrl+Shift+2"},
+      {{96, 0}, "[Hotkey] Stored binding F5 for region not used (it needs Ctrl, Alt or Meta); using Ctrl+Shift+2"},
+      {{49, 0x200},
+       "[Hotkey] Stored binding Shift+Space for region not used (it needs Ctrl, Alt or Meta); using "
+       "Ctrl+Shift+2"},
+      {{53, 0x300},
+       "[Hotkey] Stored binding Ctrl+Shift+Esc for region not used (Escape ends a capture); using "
+       "Ctrl+Shift+2"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.line);
+    settings_->setData(core::SettingsKey::hotkey(2), encodeConfig(c.stored));
+    core::Log::Capture log;
+    EXPECT_EQ(GlobalHotkeyManager::config(HotkeySlot::region), builtInConfig(HotkeySlot::region));
+    EXPECT_EQ(log.texts(core::Log::Sink::standardOutput), std::vector<std::string>{c.line});
+  }
+  for (const HotkeyConfig accepted : {HotkeyConfig{0, 0x100}, HotkeyConfig{96, 0x800}, HotkeyConfig{0, 0x1200}}) {
+    settings_->setData(core::SettingsKey::hotkey(2), encodeConfig(accepted));
+    EXPECT_EQ(GlobalHotkeyManager::config(HotkeySlot::region), accepted);
+    EXPECT_TRUE(isGlobalBinding(accepted));
+  }
 }
 
 TEST_F(HotkeyConfigTest, SavedBindingIsStoredAsJsonUnderTheSlotKeyAndSurvivesARestart) {

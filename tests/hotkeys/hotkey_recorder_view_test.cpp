@@ -74,11 +74,10 @@ TEST_F(HotkeyRecorderViewTest, KeyWithHeldModifiersBecomesTheBinding) {
       // Qt reports the shifted symbol; the binding is the key under it.
       {Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, {18, 0x300}, "Ctrl+Shift+1"},
       {Qt::Key_A, Qt::MetaModifier, {0, 0x1000}, "Meta+A"},
-      // Without modifiers the key is taken as it is.
-      {Qt::Key_F5, Qt::NoModifier, {96, 0}, "F5"},
+      {Qt::Key_F5, Qt::AltModifier, {96, 0x800}, "Alt+F5"},
       // Keys the window would otherwise use to move the focus.
-      {Qt::Key_Tab, Qt::NoModifier, {48, 0}, "Tab"},
-      {Qt::Key_Backtab, Qt::ShiftModifier, {48, 0x200}, "Shift+Tab"},
+      {Qt::Key_Tab, Qt::ControlModifier, {48, 0x100}, "Ctrl+Tab"},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, {48, 0x300}, "Ctrl+Shift+Tab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -100,6 +99,16 @@ TEST_F(HotkeyRecorderViewTest, ModifiersAloneAndUnbindableKeysKeepRecordingAndEs
                       Qt::Key_CapsLock, Qt::Key_Print, Qt::Key_VolumeUp}) {
     // QTest cannot type every one of these keys; the event is what Qt delivers for them.
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &press);
+    EXPECT_TRUE(view->isRecording()) << key;
+  }
+  // A key without Ctrl, Alt or Meta would be taken from typing in every application.
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_A, Qt::KeyboardModifiers(Qt::NoModifier)},
+                                       std::pair{Qt::Key_F5, Qt::KeyboardModifiers(Qt::NoModifier)},
+                                       std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::NoModifier)},
+                                       std::pair{Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)},
+                                       std::pair{Qt::Key_Exclam, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(view.get(), &press);
     EXPECT_TRUE(view->isRecording()) << key;
   }

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace rollagram::ocr::testing {
 
@@ -42,8 +43,26 @@ QUrl LoopbackHttpServer::url(const QString& path) const {
 
 void LoopbackHttpServer::reply(int status, const QByteArray& body) {
   quiet_ = false;
+  mode_ = Mode::answer;
   status_ = status;
   body_ = body;
+}
+
+void LoopbackHttpServer::redirect(int status, const QUrl& location) {
+  redirectStatus_ = status;
+  location_ = location.toEncoded();
+}
+
+void LoopbackHttpServer::replyUntilClose(const QByteArray& body) {
+  reply(200, body);
+  mode_ = Mode::untilClose;
+}
+
+void LoopbackHttpServer::drip(qint64 length, int intervalMs) {
+  reply(200, QByteArray());
+  mode_ = Mode::drip;
+  dripLength_ = length;
+  dripIntervalMs_ = intervalMs;
 }
 
 namespace {
@@ -52,6 +71,14 @@ QByteArray reasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
     case 403:
       return "Forbidden";
     case 500:
@@ -76,9 +103,31 @@ void LoopbackHttpServer::onConnection() {
       buffer->clear();
       requests_.push_back(*request);
       if (quiet_) return;
+      if (!location_.isEmpty()) {
+        socket->write("HTTP/1.1 " + QByteArray::number(redirectStatus_) + " " + reasonPhrase(redirectStatus_) +
+                      "\r\nLocation: " + location_ + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        location_.clear();
+        return;
+      }
       QByteArray response = "HTTP/1.1 " + QByteArray::number(status_) + " " + reasonPhrase(status_) + "\r\n";
       response += "Content-Type: application/json\r\nConnection: close\r\n";
-      response += "Content-Length: " + QByteArray::number(body_.size()) + "\r\n\r\n" + body_;
+      switch (mode_) {
+        case Mode::answer:
+          response += "Content-Length: " + QByteArray::number(body_.size()) + "\r\n\r\n" + body_;
+          break;
+        case Mode::untilClose:
+          response += "\r\n" + body_;
+          break;
+        case Mode::drip: {
+          response += "Content-Length: " + QByteArray::number(dripLength_) + "\r\n\r\n";
+          socket->write(response);
+          auto* timer = new QTimer(socket);
+          connect(timer, &QTimer::timeout, socket, [socket]() { socket->write(" "); });
+          timer->start(dripIntervalMs_);
+          return;
+        }
+      }
       socket->write(response);
       socket->disconnectFromHost();
     });

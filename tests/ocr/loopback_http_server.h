@@ -23,6 +23,14 @@ class LoopbackHttpServer : public QObject {
 
   QUrl url(const QString& path = QStringLiteral("/parse/image")) const;
   void reply(int status, const QByteArray& body);
+  // Answers the next request with a redirect to `location` (status 301, 302, 307 or 308), those
+  // after it as before.
+  void redirect(int status, const QUrl& location);
+  // Answers 200 with `body` but no Content-Length, the end marked by closing the connection.
+  void replyUntilClose(const QByteArray& body);
+  // Sends the head of a 200 reply promising `length` bytes, then one byte every `intervalMs`
+  // until the client goes away, so no single wait for the next byte is ever long.
+  void drip(qint64 length, int intervalMs);
   // Reads requests but never answers them.
   void stayQuiet() { quiet_ = true; }
 
@@ -32,9 +40,15 @@ class LoopbackHttpServer : public QObject {
   void onConnection();
 
   QTcpServer server_;
+  enum class Mode { answer, untilClose, drip };
   bool quiet_ = false;
+  Mode mode_ = Mode::answer;
   int status_ = 200;
   QByteArray body_;
+  int redirectStatus_ = 0;
+  QByteArray location_;
+  qint64 dripLength_ = 0;
+  int dripIntervalMs_ = 0;
   std::vector<Request> requests_;
 };
 

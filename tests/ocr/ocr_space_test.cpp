@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "core/log.h"
@@ -186,6 +187,89 @@ TEST_F(OcrSpaceTest, TransportFailuresNameTheError) {
   EXPECT_EQ(recognition.failure, QStringLiteral("The service at 127.0.0.1:%1 refused the connection.").arg(port));
   ASSERT_EQ(log.texts().size(), 1u);
   EXPECT_EQ(log.texts().front(), "[rollagram] OCR.space: error=Connection refused");
+}
+
+constexpr const char* kFineReply = R"({"ParsedResults":[{"ParsedText":"fine"}]})";
+
+// A reply that would parse if it were read whole: only the size cap stops it.
+QByteArray hugeReply() { return R"({"ParsedResults":[{"ParsedText":")" + QByteArray(6 * 1024 * 1024, 'a') + R"("}]})"; }
+
+// A server can send without end, or one byte at a time so that no single wait is long: the
+// exchange ends at a byte cap and a deadline for the whole reply.
+TEST_F(OcrSpaceTest, RepliesTooLargeOrTooSlowAreCutOffWithTheReason) {
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(server_.url().port());
+  const QString tooLarge = QStringLiteral("The service at %1 sent more than 4 MB; the reply was dropped.").arg(host);
+  const struct {
+    const char* name;
+    std::function<void()> serve;
+    QString failure;
+    std::string log;
+  } cases[] = {
+      {"huge with its length", [&] { server_.reply(200, hugeReply()); }, tooLarge,
+       "[rollagram] OCR.space: error=The reply was larger than 4 MB."},
+      {"huge until the connection closes", [&] { server_.replyUntilClose(hugeReply()); }, tooLarge,
+       "[rollagram] OCR.space: error=The reply was larger than 4 MB."},
+      {"a byte every 50 ms", [&] { server_.drip(100'000, 50); },
+       QStringLiteral("The service at %1 did not answer within 1.5 seconds.").arg(host),
+       "[rollagram] OCR.space: error=The request timed out."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.serve();
+    core::Log::Capture log;
+    const Recognition recognition = recognizeWithReason(pattern(40, 30), /*timeoutMs=*/1500);
+    EXPECT_EQ(recognition.text, std::nullopt);
+    EXPECT_EQ(recognition.failure, c.failure);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{c.log});
+  }
+}
+
+// The API key travels in a header: a redirect may not carry it to another host (another port or
+// another name for the same address counts as another host).
+TEST_F(OcrSpaceTest, RedirectsToAnotherHostAreNotFollowed) {
+  LoopbackHttpServer other;
+  other.reply(200, kFineReply);
+  QUrl byName = server_.url();
+  byName.setHost(QStringLiteral("localhost"));
+  const struct {
+    const char* name;
+    int status;
+    QUrl target;
+  } cases[] = {
+      {"307 to another port", 307, other.url()},
+      {"302 to another port", 302, other.url()},
+      {"308 to the same server by another name", 308, byName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.reply(200, kFineReply);
+    server_.redirect(c.status, c.target);
+    const std::size_t before = server_.requests().size();
+    core::Log::Capture log;
+    const Recognition recognition = recognizeWithReason(pattern(40, 30));
+    EXPECT_EQ(recognition.text, std::nullopt);
+    EXPECT_EQ(recognition.failure,
+              QStringLiteral("The service at 127.0.0.1:%1 redirected to %2:%3, another host; the request was not sent "
+                             "there.")
+                  .arg(server_.url().port())
+                  .arg(c.target.host())
+                  .arg(c.target.port()));
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"[rollagram] OCR.space: error=Redirect to another host refused."});
+    EXPECT_EQ(server_.requests().size(), before + 1);
+    EXPECT_TRUE(other.requests().empty());
+  }
+}
+
+TEST_F(OcrSpaceTest, ARedirectOnTheSameHostIsFollowedWithTheKey) {
+  server_.reply(200, kFineReply);
+  server_.redirect(307, server_.url(QStringLiteral("/v2/parse/image")));
+  EXPECT_EQ(recognize(pattern(40, 30)), std::optional<QString>(QStringLiteral("fine")));
+  ASSERT_EQ(server_.requests().size(), 2u);
+  const LoopbackHttpServer::Request& followed = server_.requests().back();
+  EXPECT_EQ(followed.method, "POST");
+  EXPECT_EQ(followed.path, "/v2/parse/image");
+  EXPECT_EQ(followed.headers.value("apikey"), kKey);
+  EXPECT_EQ(followed.body, server_.requests().front().body);
 }
 
 TEST(OcrSpaceReply, ParsedTextIsJoinedWithoutCarriageReturnsAndTrimmed) {

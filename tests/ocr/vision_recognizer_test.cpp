@@ -192,5 +192,31 @@ TEST(TesseractEngine, UsesThePreferredLanguagesThatAreInstalledInTheirOrder) {
   }
 }
 
+// The engine reads at most 32 767 rows: a taller capture is read in strips, cut where no text is
+// (the lines placed across the engine's limit stay whole), the lines in the order they are shown.
+TEST(TesseractEngine, ImagesTallerThanTheEngineReadsAreReadInStripsCutBetweenLines) {
+  const testing::ScreenText screen = renderLines(kLines, 16, Theme::light);
+  const QImage& block = screen.image;
+  QImage tall(block.width(), 40'000, QImage::Format_RGB32);
+  tall.fill(block.pixel(0, 0));
+  QPainter painter(&tall);
+  for (const int top : {100, 32'767 - block.height() / 2, tall.height() - block.height() - 50}) {
+    painter.drawImage(0, top, block);
+  }
+  painter.end();
+
+  const LineRecognition result = recognizeLines(tall);
+  ASSERT_FALSE(result.error.has_value()) << result.error->toStdString();
+  QStringList read;
+  for (const QString& line : result.lines) {
+    if (!line.trimmed().isEmpty()) read << line;
+  }
+  QStringList expected;
+  for (int i = 0; i < 3; ++i) expected << kLines;
+  ASSERT_EQ(read.size(), expected.size()) << read.join('\n').toStdString();
+  EXPECT_LE(characterErrorRate(expected.join('\n'), read.join('\n')), kMaxCharacterErrorRate)
+      << read.join('\n').toStdString();
+}
+
 }  // namespace
 }  // namespace rollagram::ocr

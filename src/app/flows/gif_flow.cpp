@@ -5,10 +5,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSaveFile>
 
 #include "app/flow_registry.h"
 #include "app/flow_runner.h"
+#include "core/log.h"
+#include "core/safe_file.h"
 #include "core/texts.h"
 #include "gif/gif_mime_data.h"
 #include "gif/gif_recorder.h"
@@ -146,12 +147,11 @@ void GifFlow::offerFile(const QString& location) {
                                             QStringLiteral("GIF (*.gif)"));
     if (target) {
       // Written anew rather than copied: the temporary file is private (0600), a saved GIF is
-      // an ordinary file of the user's. Replaced whole or not at all; failures are silent.
+      // an ordinary file of the user's. Replaced whole or not at all.
       QFile source(location);
-      QSaveFile copy(*target);
-      if (source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly)) {
-        copy.write(source.readAll());
-        copy.commit();
+      QString error = source.errorString();
+      if (!source.open(QIODevice::ReadOnly) || !core::writeFileSafely(*target, source.readAll(), error)) {
+        core::Log::system(core::format("[rollagram] GIF save error: %s", qUtf8Printable(error)));
       }
     }
   }
