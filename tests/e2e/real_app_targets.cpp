@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/real_corpus_builders.h"
+#include "support/row_comparison.h"
 #include "support/scripted_page.h"
 
 namespace rollagram::e2e {
@@ -55,26 +56,11 @@ void transparentGtkCaret(RealApp& app) {
 std::optional<QRect> textArea(XDriver& x, const QRect& window) {
   const QImage image = x.grabSettled(window, 150, 10000);
   if (image.isNull()) return std::nullopt;
-  // The seed: the first pixel of the text background (white) going down from the middle.
-  const QRgb background = 0xffffffffu;
-  QPoint seed(-1, -1);
-  for (int y = image.height() / 2; y < image.height() && seed.y() < 0; ++y) {
-    if (image.pixel(image.width() / 2, y) == background) seed = {image.width() / 2, y};
-  }
-  if (seed.y() < 0) return std::nullopt;
-  std::vector<char> seen(size_t(image.width()) * size_t(image.height()), 0);
-  std::vector<QPoint> stack{seed};
-  QRect box(seed, QSize(1, 1));
-  while (!stack.empty()) {
-    const QPoint p = stack.back();
-    stack.pop_back();
-    if (p.x() < 0 || p.y() < 0 || p.x() >= image.width() || p.y() >= image.height()) continue;
-    char& mark = seen[size_t(p.y()) * size_t(image.width()) + size_t(p.x())];
-    if (mark || image.pixel(p) != background) continue;
-    mark = 1;
-    box |= QRect(p, QSize(1, 1));
-    stack.insert(stack.end(), {{p.x() + 1, p.y()}, {p.x() - 1, p.y()}, {p.x(), p.y() + 1}, {p.x(), p.y() - 1}});
-  }
+  // The text background (white), filled from the first such pixel going down from the middle.
+  std::optional<support::FilledArea> area = support::fillFromMiddle(image, 0xffffffffu);
+  if (!area) return std::nullopt;
+  QRect& box = area->box;
+  const std::vector<char>& seen = area->filled;
   // A strip of background along the frame can reach past a scrollbar (Qt's Fusion style leaves a
   // white row above and below it): edge columns and rows the fill covers for less than half the
   // box are not text area.

@@ -50,26 +50,8 @@ QString regionText(const QRect& r) {
 // The connected white area around the middle of `image`: a text view without its frame and
 // scrollbar.
 std::optional<QRect> whiteArea(const QImage& image) {
-  const QRgb white = 0xffffffffu;
-  QPoint seed(-1, -1);
-  for (int y = image.height() / 2; y < image.height() && seed.y() < 0; ++y) {
-    if (image.pixel(image.width() / 2, y) == white) seed = {image.width() / 2, y};
-  }
-  if (seed.y() < 0) return std::nullopt;
-  std::vector<char> seen(size_t(image.width()) * size_t(image.height()), 0);
-  std::vector<QPoint> stack{seed};
-  QRect box(seed, QSize(1, 1));
-  while (!stack.empty()) {
-    const QPoint p = stack.back();
-    stack.pop_back();
-    if (p.x() < 0 || p.y() < 0 || p.x() >= image.width() || p.y() >= image.height()) continue;
-    char& mark = seen[size_t(p.y()) * size_t(image.width()) + size_t(p.x())];
-    if (mark || image.pixel(p) != white) continue;
-    mark = 1;
-    box |= QRect(p, QSize(1, 1));
-    stack.insert(stack.end(), {{p.x() + 1, p.y()}, {p.x() - 1, p.y()}, {p.x(), p.y() + 1}, {p.x(), p.y() - 1}});
-  }
-  return box;
+  const std::optional<support::FilledArea> area = support::fillFromMiddle(image, 0xffffffffu);
+  return area ? std::optional(area->box) : std::nullopt;
 }
 
 class WaylandCaptureTest : public SwayTest {

@@ -154,4 +154,25 @@ std::string RowComparison::describe() const {
   return ::testing::AssertionFailure() << cmp.describe();
 }
 
+std::optional<FilledArea> fillFromMiddle(const QImage& image, QRgb colour) {
+  QPoint seed(-1, -1);
+  for (int y = image.height() / 2; y < image.height() && seed.y() < 0; ++y) {
+    if (image.pixel(image.width() / 2, y) == colour) seed = {image.width() / 2, y};
+  }
+  if (seed.y() < 0) return std::nullopt;
+  FilledArea area{QRect(seed, QSize(1, 1)), std::vector<char>(size_t(image.width()) * size_t(image.height()), 0)};
+  std::vector<QPoint> stack{seed};
+  while (!stack.empty()) {
+    const QPoint p = stack.back();
+    stack.pop_back();
+    if (p.x() < 0 || p.y() < 0 || p.x() >= image.width() || p.y() >= image.height()) continue;
+    char& mark = area.filled[size_t(p.y()) * size_t(image.width()) + size_t(p.x())];
+    if (mark || image.pixel(p) != colour) continue;
+    mark = 1;
+    area.box |= QRect(p, QSize(1, 1));
+    stack.insert(stack.end(), {{p.x() + 1, p.y()}, {p.x() - 1, p.y()}, {p.x(), p.y() + 1}, {p.x(), p.y() - 1}});
+  }
+  return area;
+}
+
 }  // namespace rollagram::support

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRect>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,5 +51,14 @@ RowComparison compareRows(const QImage& result, const QImage& expected, int colu
 // For EXPECT_TRUE / ASSERT_TRUE: success when identical, else the description.
 ::testing::AssertionResult rowsIdentical(const QImage& result, const QImage& expected, int columnBegin = 0,
                                          int columnEnd = -1);
+
+// The area of `colour` connected to the first pixel of that colour going down from the middle of
+// `image` (the background of a text view in a window's picture): its bounding box, and which pixels
+// the fill reached (row by row, image width). None when that column never shows the colour.
+struct FilledArea {
+  QRect box;
+  std::vector<char> filled;
+};
+std::optional<FilledArea> fillFromMiddle(const QImage& image, QRgb colour);
 
 }  // namespace rollagram::support

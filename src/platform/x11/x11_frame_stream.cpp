@@ -134,10 +134,10 @@ X11FrameStream::X11FrameStream(std::string displayName) : displayName_(std::move
 
 X11FrameStream::~X11FrameStream() { stop(); }
 
-bool X11FrameStream::isRunning() const { return thread_.joinable() && !stopRequested_.load(); }
+bool X11FrameStream::isRunning() const { return worker_.isRunning(); }
 std::optional<PlatformError> X11FrameStream::start(QRect region, int fps, FrameCallback onFrame,
                                                    ErrorCallback onError) {
-  if (thread_.joinable()) {
+  if (worker_.isStarted()) {
     return streamError(PlatformError::Kind::failed, -10, QStringLiteral("the stream is already running"));
   }
   onFrame_ = std::move(onFrame);
@@ -201,25 +201,14 @@ std::optional<PlatformError> X11FrameStream::start(QRect region, int fps, FrameC
     return streamError(PlatformError::Kind::connectionLost, -9, QStringLiteral("X display connection lost"));
   }
 
-  if (pipe2(stopPipe_, O_CLOEXEC) != 0) {
+  if (!worker_.start(&X11FrameStream::run, this, std::move(capture), 1.0 / fps)) {
     return streamError(PlatformError::Kind::failed, -11, QStringLiteral("pipe failed"));
   }
-  stopRequested_.store(false);
-  thread_ = std::thread(&X11FrameStream::run, this, std::move(capture), 1.0 / fps);
   return std::nullopt;
 }
 
 void X11FrameStream::stop() {
-  stopRequested_.store(true);
-  if (thread_.joinable()) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(stopPipe_[1], &byte, 1);
-    thread_.join();
-  }
-  for (int& fd : stopPipe_) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  worker_.stop();
   onFrame_ = nullptr;
   onError_ = nullptr;
 }
@@ -246,7 +235,7 @@ bool X11FrameStream::settle(Capture& capture, int stopFd) {
 void X11FrameStream::run(std::unique_ptr<Capture> capture, double intervalSeconds) {
   Connection& connection = *capture->connection;
   Display* display = connection.display();
-  const int stopFd = stopPipe_[0];
+  const int stopFd = worker_.stopFd();
   bool first = true;
   double earliest = core::mediaClockNow();  // the rate limit: no grab before this time
   while (sleepUntil(stopFd, earliest)) {

@@ -44,11 +44,11 @@ WlrFrameStream::WlrFrameStream(std::string displayName) : displayName_(std::move
 
 WlrFrameStream::~WlrFrameStream() { stop(); }
 
-bool WlrFrameStream::isRunning() const { return thread_.joinable() && !stopRequested_.load(); }
+bool WlrFrameStream::isRunning() const { return worker_.isRunning(); }
 
 std::optional<PlatformError> WlrFrameStream::start(QRect region, int fps, FrameCallback onFrame,
                                                    ErrorCallback onError) {
-  if (thread_.joinable()) {
+  if (worker_.isStarted()) {
     return streamError(PlatformError::Kind::failed, -10, QStringLiteral("the stream is already running"));
   }
   onFrame_ = std::move(onFrame);
@@ -70,31 +70,20 @@ std::optional<PlatformError> WlrFrameStream::start(QRect region, int fps, FrameC
     if (!output->logical.intersects(region)) continue;
     if (auto problem = Screencopy::unsupported(*output)) return problem;
   }
-  if (pipe2(stopPipe_, O_CLOEXEC) != 0) {
+  if (!worker_.start(&WlrFrameStream::run, this, std::move(connection), region, 1.0 / fps)) {
     return streamError(PlatformError::Kind::failed, -11, QStringLiteral("pipe failed"));
   }
-  stopRequested_.store(false);
-  thread_ = std::thread(&WlrFrameStream::run, this, std::move(connection), region, 1.0 / fps);
   return std::nullopt;
 }
 
 void WlrFrameStream::stop() {
-  stopRequested_.store(true);
-  if (thread_.joinable()) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(stopPipe_[1], &byte, 1);
-    thread_.join();
-  }
-  for (int& fd : stopPipe_) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  worker_.stop();
   onFrame_ = nullptr;
   onError_ = nullptr;
 }
 
 void WlrFrameStream::run(std::unique_ptr<Connection> connection, QRect region, double intervalSeconds) {
-  const int stopFd = stopPipe_[0];
+  const int stopFd = worker_.stopFd();
   Screencopy screencopy(*connection);
   const Output* single = outputHolding(*connection, region);
   QImage previous;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "platform/frame_stream.h"
+#include "platform/stream_worker.h"
 
 namespace rollagram::platform::wayland {
 
@@ -29,9 +28,7 @@ class WlrFrameStream final : public FrameStream {
   std::string displayName_;
   FrameCallback onFrame_;
   ErrorCallback onError_;
-  std::thread thread_;
-  int stopPipe_[2] = {-1, -1};  // written by stop() to wake the capture thread
-  std::atomic<bool> stopRequested_{false};
+  StreamWorker worker_;
 };
 
 }  // namespace rollagram::platform::wayland
