@@ -144,18 +144,27 @@ TEST_F(X11FrameStreamTest, AHalfDoneRedrawIsNotDelivered) {
   ASSERT_EQ(stream->start(bounds_, 30, received.onFrame(), received.onError()), std::nullopt);
   ASSERT_TRUE(eventually([&] { return received.frameCount() >= 1; }));
   std::vector<QImage> finished;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 12; ++i) finished.push_back(patternImage(bounds_.size(), 41 + i));
+  // The stream waits for 15 ms of quiet. A redraw whose two halves reached the server further apart
+  // than that (this process descheduled on a busy machine) may rightly be delivered half done, so
+  // only redraws known to have been quicker count against the stream.
+  int slowRedraws = 0;
+  for (const QImage& image : finished) {
+    const double before = core::mediaClockNow();
     client_->paint(window, background);
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    finished.push_back(patternImage(bounds_.size(), 41 + i));
-    client_->paint(window, finished.back());
+    client_->paint(window, image);
+    slowRedraws += core::mediaClockNow() - before > 0.014;
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
   }
   ASSERT_TRUE(eventually([&] { return received.frame(received.frameCount() - 1) == finished.back(); }));
   stream->stop();
   int halfDone = 0;
   for (size_t i = 0; i < received.frameCount(); ++i) halfDone += received.frame(i) == background;
-  EXPECT_EQ(halfDone, 0) << "of " << received.frameCount() << " frames";
+  if (slowRedraws == static_cast<int>(finished.size())) {
+    GTEST_SKIP() << "the machine was too busy: no redraw reached the server within the stream's quiet time";
+  }
+  EXPECT_LE(halfDone, slowRedraws) << "of " << received.frameCount() << " frames";
   EXPECT_GE(received.frameCount(), finished.size() / 2) << "every redraw is a picture of its own";
 }
 

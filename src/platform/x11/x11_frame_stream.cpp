@@ -218,17 +218,18 @@ bool X11FrameStream::settle(Capture& capture, int stopFd) {
   const double start = core::mediaClockNow();
   double quietSince = start;
   for (;;) {
+    // Read what arrived before deciding: when this thread was not scheduled for a while, the end
+    // of the wait can pass with a damage report already queued, and the grab would catch the
+    // redraw half done.
+    const bool changed = capture.regionChanged();
+    if (capture.connection->isLost()) return true;
     const double now = core::mediaClockNow();
+    if (changed) quietSince = now;
     const double deadline = std::min(quietSince + kQuietBeforeGrabSeconds, start + kMaxSettleSeconds);
     if (now >= deadline) return true;
-    if (XPending(display) == 0) {
-      pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {stopFd, POLLIN, 0}};
-      const int ready = poll(fds, 2, static_cast<int>(std::ceil((deadline - now) * 1000)));
-      if (ready > 0 && fds[1].revents != 0) return false;
-      if (ready <= 0) continue;
-    }
-    if (capture.regionChanged()) quietSince = core::mediaClockNow();
-    if (capture.connection->isLost()) return true;
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {stopFd, POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(std::ceil((deadline - now) * 1000)));
+    if (ready > 0 && fds[1].revents != 0) return false;
   }
 }
 
