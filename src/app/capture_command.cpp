@@ -142,6 +142,16 @@ std::optional<BadArgument> parseOptions(const QStringList& args, CaptureOptions&
   return std::nullopt;
 }
 
+// Names a desktop without a window list (a portal client sees no other window), so "no window"
+// is not read as a wrong id.
+QString noWindowText(platform::Platform& platform, platform::WindowId window) {
+  QString text = QStringLiteral("no window 0x%1 on the screen").arg(window, 0, 16);
+  if (platform.windowSystem().windows(/*onScreenOnly=*/false).empty()) {
+    text += QStringLiteral(" (this desktop gives rollagram no window list)");
+  }
+  return text;
+}
+
 RunOutcome runSingleCapture(platform::Platform& platform, core::Scheduler& scheduler, const CaptureOptions& options) {
   capture::SingleShotCapture capture(platform, scheduler);
   QEventLoop loop;
@@ -150,7 +160,7 @@ RunOutcome runSingleCapture(platform::Platform& platform, core::Scheduler& sched
     if (outcome.ok()) {
       result.image = outcome.image;
     } else if (options.window && outcome.failure->is(capture::CaptureError::noWindow)) {
-      result.failure = QStringLiteral("no window 0x%1 on the screen").arg(*options.window, 0, 16);
+      result.failure = noWindowText(platform, *options.window);
     } else {
       result.failure = outcome.failure->description();
     }
@@ -212,7 +222,7 @@ int runCaptureCommand(const QStringList& args, QTextStream& out, QTextStream& er
         found = true;
         break;
       }
-      if (!found) return fail(exitFailure, QStringLiteral("no window 0x%1 on the screen").arg(*options.window, 0, 16));
+      if (!found) return fail(exitFailure, noWindowText(*platform, *options.window));
     }
     const capture::OnScreen onScreen = capture::clipToScreen(pixels, platform->windowSystem().screenSize());
     if (!onScreen.problem.isEmpty()) return fail(exitFailure, onScreen.problem);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -124,6 +125,21 @@ std::optional<std::string> SwaySession::unavailable() {
   return std::nullopt;
 }
 
+std::optional<std::string> SwaySession::portalUnavailable() {
+  for (const char* program : {"/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-wlr",
+                              "/usr/libexec/xdg-desktop-portal-gtk", "/usr/bin/pipewire"}) {
+    if (!QFileInfo(QString::fromLatin1(program)).isExecutable())
+      return std::string(program) + " is not installed (scripts/install-deps installs it)";
+  }
+  return std::nullopt;
+}
+
+QStringList SwaySession::asSessionUser() {
+  if (geteuid() != 0) return {};
+  return {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+          QStringLiteral("--clear-groups")};
+}
+
 bool SwaySession::start(const Options& options, std::string* error) {
   if (auto missing = unavailable()) {
     *error = *missing;
@@ -159,6 +175,14 @@ bool SwaySession::start(const Options& options, std::string* error) {
                   .arg(options.tallOutput.height())
                   .arg(options.output.height());
   }
+  if (options.desktopPortal) {
+    // The portal finds its wlroots backend by XDG_CURRENT_DESKTOP, which, like the Wayland socket,
+    // must be in the environment dbus starts services with; the backend needs PipeWire even for
+    // screenshots.
+    config += QStringLiteral(
+        "exec dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP SWAYSOCK && "
+        "echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$XDG_RUNTIME_DIR/bus-address\"\n");
+  }
   QFile file(runtime_.filePath(QStringLiteral("config")));
   if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
     *error = "cannot write the sway config";
@@ -174,6 +198,7 @@ bool SwaySession::start(const Options& options, std::string* error) {
   env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
   env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
   env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+  env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
   env.insert(QStringLiteral("XCURSOR_PATH"), runtime_.filePath(QStringLiteral("icons")));
   env.insert(QStringLiteral("XCURSOR_THEME"), QLatin1String(kInvisibleTheme));
   env.insert(QStringLiteral("XCURSOR_SIZE"), QStringLiteral("24"));
@@ -218,6 +243,34 @@ bool SwaySession::start(const Options& options, std::string* error) {
     *error = "sway did not come up: " + log();
     return false;
   }
+  if (options.desktopPortal) {
+    QFile address(runtime_.filePath(QStringLiteral("bus-address")));
+    waitForCondition([&] { return address.size() > 0; }, 10000);
+    if (address.open(QIODevice::ReadOnly)) busAddress_ = QString::fromUtf8(address.readAll()).trimmed();
+    if (busAddress_.isEmpty()) {
+      *error = "the session bus's address did not appear: " + log();
+      return false;
+    }
+    // PipeWire as a process of ours, so it ends with the session.
+    pipewire_ = std::make_unique<QProcess>();
+    QProcess* pipewire = pipewire_.get();
+    QProcessEnvironment pipewireEnv;
+    pipewireEnv.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    pipewireEnv.insert(QStringLiteral("HOME"), runtime_.path());
+    pipewireEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+    pipewireEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+    pipewire->setProcessEnvironment(pipewireEnv);
+    pipewire->setProcessChannelMode(QProcess::MergedChannels);
+    pipewire->setStandardOutputFile(runtime_.filePath(QStringLiteral("pipewire.log")));
+    QStringList command = asSessionUser();
+    command << QStringLiteral("pipewire");
+    pipewire->start(command.takeFirst(), command);
+    const QString socket = runtime_.filePath(QStringLiteral("pipewire-0"));
+    if (!pipewire->waitForStarted(5000) || !waitForCondition([&] { return QFileInfo::exists(socket); }, 10000)) {
+      *error = "PipeWire did not start";
+      return false;
+    }
+  }
   return true;
 }
 
@@ -232,6 +285,12 @@ void SwaySession::stopClients() {
 
 void SwaySession::stop() {
   stopClients();
+  if (pipewire_) {
+    pipewire_->terminate();
+    if (!pipewire_->waitForFinished(3000)) pipewire_->kill();
+    pipewire_->waitForFinished(3000);
+    pipewire_.reset();
+  }
   if (sway_) {
     if (sway_->state() == QProcess::Running) {
       command(QStringLiteral("exit"));
@@ -251,6 +310,7 @@ QProcessEnvironment SwaySession::environment() const {
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
   env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay());
   env.insert(QStringLiteral("SWAYSOCK"), ipcSocket_);
+  if (!busAddress_.isEmpty()) env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
   // Clients draw their own cursors (a text view's I-beam): from the invisible theme too.
   env.insert(QStringLiteral("XCURSOR_PATH"), runtime_.filePath(QStringLiteral("icons")));
   env.insert(QStringLiteral("XCURSOR_THEME"), QLatin1String(kInvisibleTheme));

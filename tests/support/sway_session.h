@@ -32,6 +32,9 @@ class SwaySession {
     QSize output{1280, 800};
     // A second output below the first, for windows taller than the first (empty: none).
     QSize tallOutput;
+    // PipeWire and the desktop portal (xdg-desktop-portal with its wlroots backend, started on
+    // demand by the session's dbus) for portal clients, which must run as the session's user.
+    bool desktopPortal = false;
   };
 
   SwaySession() = default;
@@ -41,6 +44,8 @@ class SwaySession {
 
   // Why sway cannot run here ("sway is not installed"), or nothing.
   static std::optional<std::string> unavailable();
+  // Why the desktop portal cannot run in it, or nothing.
+  static std::optional<std::string> portalUnavailable();
 
   // Starts sway and waits until it takes Wayland clients and IPC commands.
   bool start(const Options& options, std::string* error);
@@ -50,8 +55,13 @@ class SwaySession {
   // The Wayland socket's full path (WAYLAND_DISPLAY may be a path) and sway's IPC socket.
   QString waylandDisplay() const { return runtime_.path() + QStringLiteral("/") + socketName_; }
   QString ipcSocket() const { return ipcSocket_; }
-  // The environment a client of this session needs, without DISPLAY.
+  // The environment a client of this session needs, without DISPLAY (with the session bus's
+  // address once it is known).
   QProcessEnvironment environment() const;
+  // The session's dbus address; empty when it did not come up.
+  QString busAddress() const { return busAddress_; }
+  // The command prefix that runs a program as the session's user (the bus takes no one else).
+  static QStringList asSessionUser();
   // Sets XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK in this process (and unsets DISPLAY) for
   // code under test that reads them; restore() puts the old values back.
   void enter();
@@ -80,8 +90,10 @@ class SwaySession {
   QTemporaryDir runtime_{QStringLiteral("/tmp/rollagram-sway-XXXXXX")};
   std::unique_ptr<QProcess> sway_;
   std::vector<std::unique_ptr<QProcess>> clients_;
+  std::unique_ptr<QProcess> pipewire_;
   QString socketName_;
   QString ipcSocket_;
+  QString busAddress_;
   std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
 };
 
