@@ -59,7 +59,7 @@ PortalResult callPortal(const QDBusConnection& bus, const QString& portal, const
                         const QVariantList& arguments, QVariantMap options, int timeoutMs) {
   PortalResult result;
   if (!bus.isConnected()) {
-    result.error = portalError(PlatformError::Kind::unavailable, -1,
+    result.error = portalError(PlatformError::Kind::failed, -1,
                                QStringLiteral("no D-Bus session bus: the desktop portal cannot be reached"));
     return result;
   }
@@ -79,7 +79,7 @@ PortalResult callPortal(const QDBusConnection& bus, const QString& portal, const
     connection.disconnect(kService, path, kRequestInterface, QStringLiteral("Response"), &waiter,
                           SLOT(onResponse(uint, QVariantMap)));
     result.error = portalError(
-        PlatformError::Kind::unavailable, -2,
+        PlatformError::Kind::failed, -2,
         QStringLiteral("the desktop portal refused %1.%2: %3").arg(portal, method, handle.error().message()));
     return result;
   }
@@ -112,11 +112,11 @@ PortalResult callPortal(const QDBusConnection& bus, const QString& portal, const
       result.results = waiter.results;
       break;
     case 1:
-      result.error = portalError(PlatformError::Kind::unavailable, 1,
+      result.error = portalError(PlatformError::Kind::failed, 1,
                                  QStringLiteral("%1 was cancelled in the desktop's dialog").arg(portal));
       break;
     default:
-      result.error = portalError(PlatformError::Kind::unavailable, 2,
+      result.error = portalError(PlatformError::Kind::failed, 2,
                                  QStringLiteral("the desktop portal refused %1.%2").arg(portal, method));
       break;
   }

@@ -20,7 +20,8 @@ struct PortalResult {
 // Calls `method` of org.freedesktop.portal.`portal` (e.g. "Screenshot") on the desktop portal
 // with `arguments` followed by `options` (a handle_token is added) and waits for the request's
 // Response, running a local event loop meanwhile. The desktop may ask the user first, so the wait
-// is long; a cancelled or refused request is an error naming which.
+// is long; a cancelled or refused request is an error naming which (Kind::failed: there is no
+// other way to the screen to fall back on).
 PortalResult callPortal(const QDBusConnection& bus, const QString& portal, const QString& method,
                         const QVariantList& arguments, QVariantMap options, int timeoutMs = 120000);
 
