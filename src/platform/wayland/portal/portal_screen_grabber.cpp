@@ -103,7 +103,7 @@ GrabResult PortalScreenGrabber::grabRegion(QRect region) {
   if (!screens.ok()) return screens;
   if (screens.image.size() != layout.size()) {
     return failure(
-        PlatformError::Kind::unavailable, -7,
+        PlatformError::Kind::failed, -7,
         QStringLiteral("the portal's screenshot is %1 × %2 pixels for screens of %3 × %4: scaled screens are "
                        "not supported by portal grabs")
             .arg(screens.image.width())
