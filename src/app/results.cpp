@@ -18,6 +18,18 @@
 
 namespace rollagram::app {
 
+namespace {
+
+// A capture that is one picture, kept as the last result like a joined one.
+stitch::StitchResult singleImageResult(const QImage& image) {
+  stitch::StitchResult result;
+  result.image = image;
+  result.inputFrameCount = 1;
+  return result;
+}
+
+}  // namespace
+
 editor::QuickAccessPanel* AppDelegate::quickAccessPanel() const { return quickAccessPanel_.data(); }
 
 editor::ResultWindow* AppDelegate::resultWindow() const { return resultWindow_.data(); }
@@ -32,7 +44,7 @@ void AppDelegate::showAlert(AlertStyle style, const QString& message, const QStr
 }
 
 void AppDelegate::showOneImage(const QImage& image, history::CaptureType type) {
-  captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
+  captureSession_->setLastResult(singleImageResult(image));
   // Recorded now, whatever the panel's buttons do with it later.
   addToHistory(image, type);
   showQuickAccessPanel(image, flowContext_->mouseLocation());
@@ -82,13 +94,13 @@ void AppDelegate::showQuickAccessPanel(const QImage& image, QPointF point) {
   // The panel goes only once the image is saved: Cancel in the save panel keeps it.
   panel->onSave = [this, alive = alive(), image, orderOut] {
     if (!alive.lock()) return;
-    captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
+    captureSession_->setLastResult(singleImageResult(image));
     if (saveImage(image)) orderOut();
   };
   panel->onEdit = [this, alive = alive(), image, orderOut] {
     orderOut();
     if (!alive.lock()) return;
-    captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
+    captureSession_->setLastResult(singleImageResult(image));
     openResultWindow(false);  // in the history already
   };
   panel->onPin = [image, orderOut] {
@@ -172,7 +184,7 @@ void AppDelegate::rebuildHistoryMenu() {
 
 void AppDelegate::openHistoryItem(int index) {
   history::openHistoryItem(history::CaptureHistory::shared(), index, [this](const QImage& image) {
-    captureSession_->setLastResult(stitch::StitchResult{image, 0, 1});
+    captureSession_->setLastResult(singleImageResult(image));
     showResultWindow();
   });
 }
