@@ -61,7 +61,7 @@ void CountdownOverlay::start(std::function<void()> onComplete) {
 
   auto* window = new DimmedWindow(std::move(screenImage));
   makeOverlayWindow(window, composited_);
-  window->setGeometry(frame);
+  placeOverlayWindow(window, platform_.windowSystem(), frame, false);
   auto* label = new QLabel(QStringLiteral("3"), window);
   label->setFont(systemFont(120, QFont::Bold));
   label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

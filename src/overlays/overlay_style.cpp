@@ -6,6 +6,10 @@
 
 namespace rollagram::overlays {
 
+namespace {
+constexpr char kPlacedTitle[] = "rollagramPlacedTitle";
+}
+
 QColor blendedTowardsWhite(const QColor& color, double fraction) {
   const auto mix = [fraction](float c) { return float(c + (1.0 - c) * fraction); };
   return QColor::fromRgbF(mix(color.redF()), mix(color.greenF()), mix(color.blueF()), color.alphaF());
@@ -37,6 +41,21 @@ void makeOverlayWindow(QWidget* widget, bool composited) {
   widget->setAttribute(Qt::WA_TranslucentBackground, composited);
   widget->setAttribute(Qt::WA_NoSystemBackground, composited);
   widget->setAutoFillBackground(false);
+}
+
+bool placeOverlayWindow(QWidget* widget, platform::WindowSystem& windowSystem, const QRect& pixels, bool takesFocus) {
+  widget->setGeometry(pixels);
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
+  // Asked again for a shown window, the compositor moves it under the title it already has.
+  QString title = widget->property(kPlacedTitle).toString();
+  if (title.isEmpty()) {
+    static int placedWindows = 0;
+    title = QStringLiteral("rollagram overlay %1").arg(++placedWindows);
+  }
+  if (!windowSystem.placeOwnWindow(title, pixels, takesFocus)) return false;
+  widget->setWindowTitle(title);
+  widget->setProperty(kPlacedTitle, title);
+  return true;
 }
 
 void setTransparentForInput(QWidget* widget, bool transparent) {

@@ -26,6 +26,13 @@ bool canBeSeeThrough(platform::WindowSystem& windowSystem);
 // exact geometry it is given.
 void makeOverlayWindow(QWidget* widget, bool composited);
 
+// Puts a window of ours at `pixels` (top-left screen pixels) before it is shown. Where the
+// compositor places windows (Wayland) it is asked to, under a title of the window's own; elsewhere
+// the window takes the geometry itself. True when the compositor places it: the window's own
+// position is then unknown to it, and its local coordinates are screen pixels less `pixels`'
+// corner.
+bool placeOverlayWindow(QWidget* widget, platform::WindowSystem& windowSystem, const QRect& pixels, bool takesFocus);
+
 // Lets every pointer event through the window (the window system delivers them to what is below).
 void setTransparentForInput(QWidget* widget, bool transparent = true);
 

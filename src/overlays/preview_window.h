@@ -42,6 +42,7 @@ class PreviewWindow {
   QWidget* window() const { return window_.get(); }
 
  private:
+  platform::WindowSystem& windowSystem_;
   std::unique_ptr<QWidget> window_;
   QLabel* imageView_ = nullptr;
   QLabel* iconView_ = nullptr;

@@ -65,7 +65,9 @@ void RecordingOverlay::showIndicator(double maxDurationSeconds, std::function<vo
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    panel->move(area.center().x() - 100, area.y() + 16);  // 48 below the top, measured to its lower edge
+    // 48 below the top, measured to its lower edge
+    placeOverlayWindow(panel, windowSystem_, QRect(QPoint(area.center().x() - 100, area.y() + 16), panel->size()),
+                       false);
   }
   panel->show();
   panel->raise();
@@ -84,7 +86,7 @@ void RecordingOverlay::showBorder(QRectF region) {
 
   auto* window = new BorderView(nullptr);
   makeOverlayWindow(window, true);
-  window->setGeometry(frame);
+  placeOverlayWindow(window, windowSystem_, frame, false);
   // Only the ring outside the region belongs to the window, whatever the line's antialiasing.
   const QRect inner = pixels.translated(-frame.topLeft());
   window->setMask(QRegion(QRect(QPoint(0, 0), frame.size())).subtracted(QRegion(inner)));

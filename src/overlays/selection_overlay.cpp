@@ -48,7 +48,8 @@ void SelectionOverlay::show(const platform::DisplayInfo& screen) {
   view->prompt = prompt;
   view_ = view;
 
-  view->setGeometry(QRect(QPoint(int(f.x() / scale), int(f.y() / scale)), screenFrame.size().toSize()));
+  placeOverlayWindow(view, windowSystem,
+                     QRect(QPoint(int(f.x() / scale), int(f.y() / scale)), screenFrame.size().toSize()), true);
   view->show();
   view->raise();
   view->activateWindow();
