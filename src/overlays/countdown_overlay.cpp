@@ -73,7 +73,7 @@ void CountdownOverlay::start(std::function<void()> onComplete) {
   label_ = label;
 
   window->show();
-  setTransparentForInput(window);
+  setTransparentForInput(window, true, &platform_.windowSystem());
   window->raise();
   // Fading needs a compositing manager; without one the window simply appears.
   if (composited_) animateOpacity(window, "windowOpacity", 0.0, 1.0, 200);

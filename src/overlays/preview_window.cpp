@@ -73,7 +73,8 @@ PreviewWindow::PreviewWindow(platform::WindowSystem& windowSystem, std::optional
     // The frame display's outline runs just outside the region; keep clear of it too.
     avoid = pixels.toAlignedRect().adjusted(-4, -4, 4, 4);
   }
-  placeOverlayWindow(window_.get(), windowSystem, previewPlacement(availableArea(pointer), avoid), false);
+  placed_ = previewPlacement(availableArea(pointer), avoid);
+  placeOverlayWindow(window_.get(), windowSystem, placed_, false);
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -118,9 +119,10 @@ void PreviewWindow::setLabelText(const QString& text) {
   label_->setGeometry(left, 180, width, textHeight);
   const int height = 180 + textHeight;
   if (height != window_->height()) {
-    const QRect frame = window_->geometry();
+    const QRect frame = placed_.isValid() ? placed_ : window_->geometry();
     window_->setFixedSize(kPreviewSize.width(), height);
     const QRect grown(frame.x(), frame.bottom() + 1 - height, kPreviewSize.width(), height);
+    if (placed_.isValid()) placed_ = grown;
     if (window_->isVisible()) {
       placeOverlayWindow(window_.get(), windowSystem_, grown, false);
     } else {

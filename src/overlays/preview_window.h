@@ -44,6 +44,8 @@ class PreviewWindow {
  private:
   platform::WindowSystem& windowSystem_;
   std::unique_ptr<QWidget> window_;
+  // Where it was put: a Wayland client is not told where its window is.
+  QRect placed_;
   QLabel* imageView_ = nullptr;
   QLabel* iconView_ = nullptr;
   QLabel* label_ = nullptr;

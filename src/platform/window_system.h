@@ -10,6 +10,8 @@
 
 #include "platform/types.h"
 
+class QWindow;
+
 namespace rollagram::platform {
 
 // One monitor. `frame` is in top-left screen pixels.
@@ -70,6 +72,13 @@ class WindowSystem {
     (void)title;
     (void)pixels;
     (void)takesFocus;
+    return false;
+  }
+  // Lets every pointer event through a shown window of ours to what is below it, or takes them
+  // again, where the window's own flag does not (Wayland). False when nothing was done.
+  virtual bool letInputThrough(QWindow* window, bool through) {
+    (void)window;
+    (void)through;
     return false;
   }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/wayland/connection.h"
+#include "platform/wayland/input_region.h"
 #include "platform/wayland/wlroots/sway_ipc.h"
 #include "platform/wayland/wlroots/wlr_input_injector.h"
 
@@ -194,6 +195,8 @@ bool SwayWindowSystem::placeOwnWindow(const QString& title, const QRect& pixels,
   ipc_->command(criteria + QLatin1Char(' ') + move);
   return true;
 }
+
+bool SwayWindowSystem::letInputThrough(QWindow* window, bool through) { return setInputTransparent(window, through); }
 
 std::optional<QRect> SwayWindowSystem::windowBounds(WindowId id) {
   for (const WindowInfo& window : windows(true)) {
