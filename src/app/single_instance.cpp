@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "platform/factory.h"
 
 namespace rollagram::app {
 
@@ -43,8 +45,18 @@ bool isPrivateFolder(const QString& path) {
   return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 0022) == 0;
 }
 
+// One instance per display: the X display, or the Wayland socket of a native Wayland session (its
+// name, or a digest of it when it is a path, which would not fit a socket's name).
 QString displayTag() {
   QString display = qEnvironmentVariable("DISPLAY", QStringLiteral("none"));
+  if (platform::sessionBackend() == "wayland") {
+    display = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    if (display.contains(QLatin1Char('/'))) {
+      display =
+          QStringLiteral("wayland-") +
+          QString::fromLatin1(QCryptographicHash::hash(display.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    }
+  }
   for (QChar& c : display) {
     if (!c.isLetterOrNumber() && c != QLatin1Char('.')) c = QLatin1Char('_');
   }

@@ -129,6 +129,10 @@ void AppDelegate::buildStatusMenu() {
       if (reason == QSystemTrayIcon::Trigger) popUpStatusMenu();
     });
     trayIcon_->show();
+  } else {
+    core::Log::system(
+        QStringLiteral("[rollagram] no system tray on this desktop (no status-notifier host): the menu's flows run by "
+                       "`rollagram scrolling|region|ocr|repeat|window|gif|guide|preferences` or rollagram:// links"));
   }
 }
 

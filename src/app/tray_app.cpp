@@ -96,9 +96,16 @@ int runTrayApplication(int argc, char** argv, const QStringList& words, QTextStr
   SingleInstance instance;
   if (instance.forward(request)) return 0;
 
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    err << "rollagram: no X display (DISPLAY is not set); the tray application needs one\n";
-    return 1;
+  std::string noDisplay;
+  const std::string backend = platform::sessionBackend(&noDisplay);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (backend.empty()) {
+      err << "rollagram: " << QString::fromStdString(noDisplay) << "; the tray application needs one\n";
+      return 1;
+    }
+    // Our windows go where the screen is captured: a native Wayland session is drawn through
+    // Wayland, not through an X server beside it.
+    if (backend == "wayland") qputenv("QT_QPA_PLATFORM", "wayland");
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("rollagram"));

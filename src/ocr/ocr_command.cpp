@@ -105,15 +105,16 @@ class StandardOutputToError {
 
 // The region's image, or an error text.
 QImage grabRegion(const QRect& pixels, core::Scheduler& scheduler, QString& failure) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    failure = QStringLiteral("no X display: DISPLAY is not set");
+  std::string error;
+  const std::string backend = platform::sessionBackend(&error);
+  if (backend.empty()) {
+    failure = QString::fromStdString(error);
     return {};
   }
   const StandardOutputToError quiet;
-  std::string error;
-  const std::unique_ptr<platform::Platform> platform = platform::createPlatform(scheduler, {}, &error);
+  const std::unique_ptr<platform::Platform> platform = platform::createPlatform(scheduler, backend, &error);
   if (!platform) {
-    failure = QStringLiteral("cannot reach the X display: %1").arg(QString::fromStdString(error));
+    failure = QStringLiteral("cannot reach the display: %1").arg(QString::fromStdString(error));
     return {};
   }
   const capture::ScreenGeometry geometry = capture::ScreenGeometry::of(platform->windowSystem());

@@ -61,7 +61,7 @@ void CountdownOverlay::start(std::function<void()> onComplete) {
 
   auto* window = new DimmedWindow(std::move(screenImage));
   makeOverlayWindow(window, composited_);
-  window->setGeometry(frame);
+  placeOverlayWindow(window, platform_.windowSystem(), frame, false);
   auto* label = new QLabel(QStringLiteral("3"), window);
   label->setFont(systemFont(120, QFont::Bold));
   label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -73,7 +73,7 @@ void CountdownOverlay::start(std::function<void()> onComplete) {
   label_ = label;
 
   window->show();
-  setTransparentForInput(window);
+  setTransparentForInput(window, true, &platform_.windowSystem());
   window->raise();
   // Fading needs a compositing manager; without one the window simply appears.
   if (composited_) animateOpacity(window, "windowOpacity", 0.0, 1.0, 200);

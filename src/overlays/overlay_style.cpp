@@ -2,9 +2,15 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QVariant>
 #include <QWindow>
 
 namespace rollagram::overlays {
+
+namespace {
+constexpr char kPlacedTitle[] = "rollagramPlacedTitle";
+constexpr char kShape[] = "rollagramShape";
+}  // namespace
 
 QColor blendedTowardsWhite(const QColor& color, double fraction) {
   const auto mix = [fraction](float c) { return float(c + (1.0 - c) * fraction); };
@@ -39,10 +45,38 @@ void makeOverlayWindow(QWidget* widget, bool composited) {
   widget->setAutoFillBackground(false);
 }
 
-void setTransparentForInput(QWidget* widget, bool transparent) {
+void cutWindowTo(QWidget* widget, const QRegion& shape) {
+  widget->setProperty(kShape, QVariant::fromValue(shape));
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) widget->setMask(shape);
+  widget->update();
+}
+
+QRegion shapeOf(const QWidget* widget) {
+  const QVariant shape = widget->property(kShape);
+  return shape.isValid() ? shape.value<QRegion>() : QRegion(widget->rect());
+}
+
+bool placeOverlayWindow(QWidget* widget, platform::WindowSystem& windowSystem, const QRect& pixels, bool takesFocus) {
+  widget->setGeometry(pixels);
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
+  // Asked again for a shown window, the compositor moves it under the title it already has.
+  QString title = widget->property(kPlacedTitle).toString();
+  if (title.isEmpty()) {
+    static int placedWindows = 0;
+    title = QStringLiteral("rollagram overlay %1").arg(++placedWindows);
+  }
+  if (!windowSystem.placeOwnWindow(title, pixels, takesFocus)) return false;
+  widget->setWindowTitle(title);
+  widget->setProperty(kPlacedTitle, title);
+  return true;
+}
+
+void setTransparentForInput(QWidget* widget, bool transparent, platform::WindowSystem* windowSystem) {
   widget->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
   if (QWindow* window = widget->windowHandle()) {
     window->setFlag(Qt::WindowTransparentForInput, transparent);
+    // Takes effect with the next frame the window draws.
+    if (windowSystem && windowSystem->letInputThrough(window, transparent)) widget->update();
   } else {
     widget->setWindowFlag(Qt::WindowTransparentForInput, transparent);
   }

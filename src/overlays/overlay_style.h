@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRegion>
 #include <QWidget>
 
 #include "platform/window_system.h"
@@ -26,7 +27,22 @@ bool canBeSeeThrough(platform::WindowSystem& windowSystem);
 // exact geometry it is given.
 void makeOverlayWindow(QWidget* widget, bool composited);
 
+// Puts a window of ours at `pixels` (top-left screen pixels) before it is shown. Where the
+// compositor places windows (Wayland) it is asked to, under a title of the window's own; elsewhere
+// the window takes the geometry itself. True when the compositor places it: the window's own
+// position is then unknown to it, and its local coordinates are screen pixels less `pixels`'
+// corner.
+bool placeOverlayWindow(QWidget* widget, platform::WindowSystem& windowSystem, const QRect& pixels, bool takesFocus);
+
+// Cuts a window down to `shape` for good: the window system's shape where it has one (X11); on
+// Wayland a mask only limits input, so the window stays whole and paints nothing outside it
+// (paintEvent clips to shapeOf()).
+void cutWindowTo(QWidget* widget, const QRegion& shape);
+QRegion shapeOf(const QWidget* widget);
+
 // Lets every pointer event through the window (the window system delivers them to what is below).
-void setTransparentForInput(QWidget* widget, bool transparent = true);
+// With the window system, also where the window's flag alone does not do it (Wayland); the window
+// must be shown then.
+void setTransparentForInput(QWidget* widget, bool transparent = true, platform::WindowSystem* windowSystem = nullptr);
 
 }  // namespace rollagram::overlays

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "core/icons.h"
@@ -18,7 +19,13 @@ namespace {
 // Frameless, so it is moved by dragging anywhere in it.
 class MovableWindow : public QWidget {
  protected:
-  void mousePressEvent(QMouseEvent* event) override { dragOffset_ = event->globalPosition().toPoint() - pos(); }
+  void mousePressEvent(QMouseEvent* event) override {
+    // A Wayland client cannot move itself; the compositor moves it while the button is held.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle() &&
+        windowHandle()->startSystemMove())
+      return;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+  }
   void mouseMoveEvent(QMouseEvent* event) override {
     if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - dragOffset_);
   }
@@ -37,7 +44,7 @@ QRect availableArea(QPoint pointer) {
 }  // namespace
 
 PreviewWindow::PreviewWindow(platform::WindowSystem& windowSystem, std::optional<QRectF> region, QString stopKeys)
-    : window_(std::make_unique<MovableWindow>()), stopKeys_(std::move(stopKeys)) {
+    : windowSystem_(windowSystem), window_(std::make_unique<MovableWindow>()), stopKeys_(std::move(stopKeys)) {
   window_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
   window_->setAttribute(Qt::WA_ShowWithoutActivating);
   window_->setFixedSize(kPreviewSize);
@@ -66,7 +73,8 @@ PreviewWindow::PreviewWindow(platform::WindowSystem& windowSystem, std::optional
     // The frame display's outline runs just outside the region; keep clear of it too.
     avoid = pixels.toAlignedRect().adjusted(-4, -4, 4, 4);
   }
-  window_->setGeometry(previewPlacement(availableArea(pointer), avoid));
+  placed_ = previewPlacement(availableArea(pointer), avoid);
+  placeOverlayWindow(window_.get(), windowSystem, placed_, false);
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -111,9 +119,15 @@ void PreviewWindow::setLabelText(const QString& text) {
   label_->setGeometry(left, 180, width, textHeight);
   const int height = 180 + textHeight;
   if (height != window_->height()) {
-    const QRect frame = window_->geometry();
+    const QRect frame = placed_.isValid() ? placed_ : window_->geometry();
     window_->setFixedSize(kPreviewSize.width(), height);
-    window_->move(frame.x(), frame.bottom() + 1 - height);
+    const QRect grown(frame.x(), frame.bottom() + 1 - height, kPreviewSize.width(), height);
+    if (placed_.isValid()) placed_ = grown;
+    if (window_->isVisible()) {
+      placeOverlayWindow(window_.get(), windowSystem_, grown, false);
+    } else {
+      window_->setGeometry(grown);
+    }
   }
 }
 

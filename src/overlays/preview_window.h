@@ -42,7 +42,10 @@ class PreviewWindow {
   QWidget* window() const { return window_.get(); }
 
  private:
+  platform::WindowSystem& windowSystem_;
   std::unique_ptr<QWidget> window_;
+  // Where it was put: a Wayland client is not told where its window is.
+  QRect placed_;
   QLabel* imageView_ = nullptr;
   QLabel* iconView_ = nullptr;
   QLabel* label_ = nullptr;

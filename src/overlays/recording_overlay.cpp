@@ -9,6 +9,7 @@
 
 #include "core/icons.h"
 #include "core/texts.h"
+#include "overlays/frame_strips.h"
 #include "overlays/overlay_style.h"
 #include "overlays/progress_geometry.h"
 
@@ -16,15 +17,20 @@ namespace rollagram::overlays {
 
 namespace {
 const QColor kSystemRed(255, 59, 48);
-}
 
-void BorderView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+void paintBorder(QPainter& painter, const QRect& frame) {
   QColor red = kSystemRed;
   red.setAlphaF(0.85f);
   painter.setPen(QPen(red, kBorderLineWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   const double inset = kBorderLineWidth / 2.0;
-  painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+  painter.drawRect(QRectF(frame).adjusted(inset, inset, -inset, -inset));
+}
+}  // namespace
+
+void BorderView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setClipRegion(shapeOf(this));
+  paintBorder(painter, rect());
 }
 
 RecordingOverlay::RecordingOverlay(platform::WindowSystem& windowSystem) : windowSystem_(windowSystem) {}
@@ -65,7 +71,9 @@ void RecordingOverlay::showIndicator(double maxDurationSeconds, std::function<vo
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    panel->move(area.center().x() - 100, area.y() + 16);  // 48 below the top, measured to its lower edge
+    // 48 below the top, measured to its lower edge
+    placeOverlayWindow(panel, windowSystem_, QRect(QPoint(area.center().x() - 100, area.y() + 16), panel->size()),
+                       false);
   }
   panel->show();
   panel->raise();
@@ -81,15 +89,22 @@ void RecordingOverlay::showBorder(QRectF region) {
                               region.width() * scale, region.height() * scale)
                            .toAlignedRect();
   const QRect frame = borderWindowRect(pixels);
+  borderStrips_.reset();
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    // One window with a hole would still lie over the region; four strips lie around it.
+    borderStrips_ = std::make_unique<FrameStrips>(windowSystem_, pixels, pixels.left() - frame.left(),
+                                                  [frame](QPainter& painter) { paintBorder(painter, frame); });
+    return;
+  }
 
   auto* window = new BorderView(nullptr);
   makeOverlayWindow(window, true);
-  window->setGeometry(frame);
+  placeOverlayWindow(window, windowSystem_, frame, false);
   // Only the ring outside the region belongs to the window, whatever the line's antialiasing.
   const QRect inner = pixels.translated(-frame.topLeft());
-  window->setMask(QRegion(QRect(QPoint(0, 0), frame.size())).subtracted(QRegion(inner)));
+  cutWindowTo(window, QRegion(QRect(QPoint(0, 0), frame.size())).subtracted(QRegion(inner)));
   window->show();
-  setTransparentForInput(window);
+  setTransparentForInput(window, true, &windowSystem_);
   window->raise();
   borderWindow_ = window;
 }
@@ -105,6 +120,7 @@ void RecordingOverlay::setTimeText(const QString& text) {
 QString RecordingOverlay::timeText() const { return timeLabel_ ? timeLabel_->text() : QString(); }
 
 void RecordingOverlay::dismiss() {
+  borderStrips_.reset();
   timer_.cancel();
   timer_ = core::TimerHandle();
   for (QPointer<QWidget>* window : {&borderWindow_, &indicatorPanel_}) {

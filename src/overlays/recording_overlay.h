@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "core/scheduler.h"
 #include "platform/window_system.h"
@@ -25,6 +26,8 @@ class BorderView : public QWidget {
 
 // The red frame around a region being recorded and a small panel with a red dot, the elapsed
 // time and a stop button.
+class FrameStrips;
+
 class RecordingOverlay {
  public:
   explicit RecordingOverlay(platform::WindowSystem& windowSystem);
@@ -51,6 +54,7 @@ class RecordingOverlay {
 
  private:
   platform::WindowSystem& windowSystem_;
+  std::unique_ptr<FrameStrips> borderStrips_;  // the border where the compositor places windows
   QPointer<QWidget> borderWindow_;
   QPointer<QWidget> indicatorPanel_;
   QPointer<QLabel> timeLabel_;

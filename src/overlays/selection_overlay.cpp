@@ -1,5 +1,8 @@
 #include "overlays/selection_overlay.h"
 
+#include <QPainter>
+
+#include "overlays/frame_strips.h"
 #include "overlays/overlay_style.h"
 #include "overlays/selection_view.h"
 
@@ -19,6 +22,7 @@ void SelectionOverlay::show(const platform::DisplayInfo& screen) {
   const QRectF screenFrame(f.x() / scale, (screenHeight - f.y() - f.height()) / scale, f.width() / scale,
                            f.height() / scale);
 
+  const std::optional<platform::WindowId> focused = windowSystem.focusedWindow();
   // Taken before the window exists, so the overlay is never in it: the magnifier reads it, and
   // without a compositing manager it is what shows through the dimming.
   const bool composited = canBeSeeThrough(windowSystem);
@@ -48,7 +52,13 @@ void SelectionOverlay::show(const platform::DisplayInfo& screen) {
   view->prompt = prompt;
   view_ = view;
 
-  view->setGeometry(QRect(QPoint(int(f.x() / scale), int(f.y() / scale)), screenFrame.size().toSize()));
+  focusBefore_.reset();
+  placedByCompositor_ = false;
+  if (placeOverlayWindow(view, windowSystem,
+                         QRect(QPoint(int(f.x() / scale), int(f.y() / scale)), screenFrame.size().toSize()), true)) {
+    focusBefore_ = focused;
+    placedByCompositor_ = true;
+  }
   view->show();
   view->raise();
   view->activateWindow();
@@ -58,20 +68,50 @@ void SelectionOverlay::show(const platform::DisplayInfo& screen) {
 }
 
 void SelectionOverlay::showFrame(QRectF rect) {
-  if (view_) view_->showFrame(rect);
+  if (!view_) return;
+  view_->showFrame(rect);
+  platform::WindowSystem& windowSystem = platform_.windowSystem();
+  if (placedByCompositor_) {
+    // The full-screen view would lie over the region; its input region is the toolkit's to keep.
+    view_->hide();
+    const double scale = windowSystem.scaleFactor() > 0 ? windowSystem.scaleFactor() : 1.0;
+    const double screenHeight = windowSystem.screenSize().height();
+    const QRect pixels = QRectF(rect.x() * scale, screenHeight - (rect.y() + rect.height()) * scale,
+                                rect.width() * scale, rect.height() * scale)
+                             .toAlignedRect();
+    frameStrips_ = std::make_unique<FrameStrips>(windowSystem, pixels, 4, [pixels](QPainter& painter) {
+      // As the view draws it: a 2-pixel dashed line ending one pixel before the region's edge.
+      QPen pen(accentColor(0.8), 2);
+      pen.setDashPattern({4, 2});
+      painter.setPen(pen);
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(QRectF(pixels).adjusted(-2, -2, 2, 2), 4, 4);
+    });
+  } else {
+    setTransparentForInput(view_.data(), true, &windowSystem);
+  }
+  // The application under the frame is drawn as it is with the focus, as it was before the
+  // selection, and gets the keys.
+  if (focusBefore_) platform_.windowSystem().activateWindow(*focusBefore_);
 }
 
 void SelectionOverlay::setIgnoresMouseEvents(bool ignores) {
-  if (view_) setTransparentForInput(view_.data(), ignores);
+  if (frameStrips_) return;  // they never take the pointer
+  if (view_) setTransparentForInput(view_.data(), ignores, &platform_.windowSystem());
 }
 
 void SelectionOverlay::orderOut() {
+  if (frameStrips_) frameStrips_->setVisible(false);
   if (!view_) return;
   view_->releaseKeyboard();
   view_->hide();
 }
 
 void SelectionOverlay::orderFront() {
+  if (frameStrips_) {
+    frameStrips_->setVisible(true);
+    return;
+  }
   if (!view_) return;
   view_->show();
   view_->raise();
@@ -81,6 +121,7 @@ void SelectionOverlay::orderFront() {
 }
 
 void SelectionOverlay::close() {
+  frameStrips_.reset();
   if (!view_) return;
   SelectionView* view = view_.data();
   view_.clear();

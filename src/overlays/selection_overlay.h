@@ -12,6 +12,7 @@
 
 namespace rollagram::overlays {
 
+class FrameStrips;
 class SelectionView;
 
 // One region selection on one screen, then (optionally) the passive frame around the region
@@ -46,12 +47,21 @@ class SelectionOverlay {
   void close();
 
   SelectionView* view() const { return view_.data(); }
+  // Whether the compositor placed the view (Wayland): what it shows reaches the screen a frame or
+  // more after it is drawn, where an X server shows it at once.
+  bool placedByCompositor() const { return placedByCompositor_; }
 
  private:
   platform::Platform& platform_;
   core::Scheduler& scheduler_;
   QPointer<SelectionView> view_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Where the compositor placed the view it also gave it the keyboard focus, taken from this
+  // window; the frame display gives it back.
+  std::optional<platform::WindowId> focusBefore_;
+  bool placedByCompositor_ = false;
+  // The frame display where the compositor placed the view: four windows outside the region.
+  std::unique_ptr<FrameStrips> frameStrips_;
 };
 
 }  // namespace rollagram::overlays

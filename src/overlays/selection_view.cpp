@@ -49,7 +49,7 @@ void SelectionView::showFrame(QRectF globalRect) {
   // The outline lies wholly outside the captured region and the window is cut down to it, so no
   // pixel of ours is in a frame and scrolling over the region reaches the application.
   const QRect inner = toWidgetRect(toView(globalRect, screenFrame_)).toAlignedRect();
-  setMask(QRegion(inner.adjusted(-4, -4, 4, 4)).subtracted(QRegion(inner)));
+  cutWindowTo(this, QRegion(inner.adjusted(-4, -4, 4, 4)).subtracted(QRegion(inner)));
   setTransparentForInput(this);
   unsetCursor();
   update();
@@ -230,7 +230,7 @@ void SelectionView::paintEvent(QPaintEvent*) {
 }
 
 void SelectionView::paintFrame(QPainter& painter) {
-  painter.setClipRegion(mask());  // the ring outside the region is all there is of the window now
+  painter.setClipRegion(shapeOf(this));  // the ring outside the region is all there is of the window now
   if (paintScreenImage_) painter.drawImage(rect(), screenImage_);
   // Just outside the region: the 2-point dashed line ends one pixel before the region's edge.
   const QRectF outline = toWidgetRect(toView(*frameRect_, screenFrame_)).adjusted(-2, -2, 2, 2);

@@ -29,14 +29,16 @@ void WindowPickerOverlay::show(const platform::DisplayInfo& screen) {
     if (alive.lock() && onCancel) onCancel();
   };
   view->windowListProvider = [this, alive] { return alive.lock() ? windowList_ : std::vector<platform::WindowInfo>{}; };
-  view->pointerProvider = [&windowSystem] { return windowSystem.pointerLocation(); };
+  // Where the compositor placed the view, the pointer is only known from the view's own events (a
+  // Wayland client cannot read it), and those are screen pixels less the screen's corner.
+  if (!placeOverlayWindow(view, windowSystem, screen.frame, true))
+    view->pointerProvider = [&windowSystem] { return windowSystem.pointerLocation(); };
   view_ = view;
   refresh();
   refreshTimer_ = scheduler_.repeating(0.5, [this, alive] {
     if (alive.lock()) refresh();
   });
 
-  view->setGeometry(screen.frame);
   view->show();
   view->raise();
   view->activateWindow();

@@ -10,6 +10,8 @@
 
 #include "platform/types.h"
 
+class QWindow;
+
 namespace rollagram::platform {
 
 // One monitor. `frame` is in top-left screen pixels.
@@ -61,6 +63,24 @@ class WindowSystem {
   // True when a compositing manager runs, so windows of ours can be see-through. Without one an
   // overlay paints a grab of the screen behind its dimming instead.
   virtual bool hasCompositingManager() { return false; }
+  // Where the compositor, not the client, decides where windows go (Wayland): asks it to show our
+  // window titled `title` (letters, digits, spaces and hyphens; unique among ours) floating above the others at
+  // `pixels` (top-left screen pixels), without a border, on every workspace, and with the keyboard focus only when
+  // `takesFocus`. Asked again for a shown window, it moves it. False when the window system has no way to do it, or
+  // needs none (X11: a window places itself).
+  virtual bool placeOwnWindow(const QString& title, const QRect& pixels, bool takesFocus) {
+    (void)title;
+    (void)pixels;
+    (void)takesFocus;
+    return false;
+  }
+  // Lets every pointer event through a shown window of ours to what is below it, or takes them
+  // again, where the window's own flag does not (Wayland). False when nothing was done.
+  virtual bool letInputThrough(QWindow* window, bool through) {
+    (void)window;
+    (void)through;
+    return false;
+  }
 
  protected:
   WindowSystem() = default;

@@ -106,7 +106,9 @@ TEST_F(OcrCommandTest, BadArgumentsAndUnreadableFilesExitWithTwo) {
   notAnImage.write("plain text, not a PNG");
   notAnImage.close();
   const QByteArray display = qgetenv("DISPLAY");
+  const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
   qunsetenv("DISPLAY");
+  qunsetenv("WAYLAND_DISPLAY");
   const struct {
     const char* name;
     QStringList args;
@@ -131,8 +133,10 @@ TEST_F(OcrCommandTest, BadArgumentsAndUnreadableFilesExitWithTwo) {
   }
   const CommandRun run = runCommand({QStringLiteral("--region"), QStringLiteral("0,0,10,10")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, QStringLiteral("rollagram ocr: no X display: DISPLAY is not set\n"));
+  EXPECT_EQ(run.err,
+            QStringLiteral("rollagram ocr: no display: neither DISPLAY (X11) nor WAYLAND_DISPLAY (Wayland) is set\n"));
   if (!display.isNull()) qputenv("DISPLAY", display);
+  if (!wayland.isNull()) qputenv("WAYLAND_DISPLAY", wayland);
 }
 
 }  // namespace

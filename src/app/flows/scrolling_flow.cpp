@@ -22,6 +22,9 @@ namespace {
 
 constexpr double kEscapeStopDelaySeconds = 0.3;
 constexpr double kUnstitchedResultDelaySeconds = 0.5;
+// Long enough for a compositor to show what was drawn (a few frames at 60 Hz) and for the
+// application under the frame to redraw itself with the focus given back.
+constexpr double kCompositorFrameSeconds = 0.25;
 
 }  // namespace
 
@@ -77,6 +80,14 @@ void ScrollingFlow::selected(QRectF rect) {
     });
   };
   if (!request_.fromTop) {
+    // The frame display must be on the screen before the first frame is read, or that frame shows
+    // the selection as it was a moment ago.
+    if (overlay_ && overlay_->placedByCompositor()) {
+      postAfter(kCompositorFrameSeconds, [this, rect] {
+        if (runner_.flow() == this && runner_.phase() == CapturePhase::capturing) startSession(rect);
+      });
+      return;
+    }
     startSession(rect);
     return;
   }

@@ -1,10 +1,13 @@
 #include "platform/wayland/wlroots/sway_window_system.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <algorithm>
 
 #include "platform/wayland/connection.h"
+#include "platform/wayland/input_region.h"
 #include "platform/wayland/wlroots/sway_ipc.h"
 #include "platform/wayland/wlroots/wlr_input_injector.h"
 
@@ -170,6 +173,30 @@ bool SwayWindowSystem::activateWindow(WindowId id) {
   if (!ipc_) ipc_ = SwayIpc::connect(ipcPath_, nullptr);
   return ipc_ && ipc_->command(QStringLiteral("[con_id=%1] focus").arg(id));
 }
+
+bool SwayWindowSystem::placeOwnWindow(const QString& title, const QRect& pixels, bool takesFocus) {
+  // The title is matched whole, and only among this process's windows.
+  const QString criteria = QStringLiteral("[pid=%1 title=\"^%2$\"]").arg(::getpid()).arg(title);
+  const QString move = QStringLiteral("move absolute position %1 %2").arg(pixels.x()).arg(pixels.y());
+  std::lock_guard lock(mutex_);
+  if (!ipc_) ipc_ = SwayIpc::connect(ipcPath_, nullptr);
+  if (!ipc_) return false;
+  if (!placementRules_.contains(title)) {
+    // A rule, not a command after the window appears: it is applied as the window is mapped, so
+    // the window is never seen tiled or in the wrong place, and never takes the focus unasked.
+    const QString rule =
+        QStringLiteral("for_window %1 \"floating enable, border none, sticky enable, %2\"").arg(criteria, move);
+    if (!ipc_->command(rule)) return false;
+    if (!takesFocus && !ipc_->command(QStringLiteral("no_focus ") + criteria)) return false;
+    placementRules_.insert(title);
+    return true;
+  }
+  // Shown already: moved now (sway says "no matching node" while it is not mapped).
+  ipc_->command(criteria + QLatin1Char(' ') + move);
+  return true;
+}
+
+bool SwayWindowSystem::letInputThrough(QWindow* window, bool through) { return setInputTransparent(window, through); }
 
 std::optional<QRect> SwayWindowSystem::windowBounds(WindowId id) {
   for (const WindowInfo& window : windows(true)) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QString>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/window_system.h"
@@ -31,6 +33,8 @@ class SwayWindowSystem final : public WindowSystem {
   std::optional<WindowId> focusedWindow() override;
   bool activateWindow(WindowId id) override;
   bool hasCompositingManager() override { return true; }
+  bool placeOwnWindow(const QString& title, const QRect& pixels, bool takesFocus) override;
+  bool letInputThrough(QWindow* window, bool through) override;
 
   // The client area of a window on the screen; nothing for unknown or hidden windows.
   std::optional<QRect> windowBounds(WindowId id);
@@ -42,7 +46,8 @@ class SwayWindowSystem final : public WindowSystem {
   std::string ipcPath_;
   WlrInputInjector& injector_;
   std::mutex mutex_;
-  std::unique_ptr<SwayIpc> ipc_;  // reopened when it broke
+  std::unique_ptr<SwayIpc> ipc_;      // reopened when it broke
+  std::set<QString> placementRules_;  // titles sway already has a rule for
 };
 
 // The windows of a sway tree (get_tree's reply), front to back by focus order. Split out so the
