@@ -1,6 +1,10 @@
 #include "platform/wayland/wayland_platform.h"
 
 #include "platform/wayland/connection.h"
+#ifdef ROLLAGRAM_HAVE_MUTTER
+#include "platform/wayland/gnome/mutter_platform.h"
+#include "platform/wayland/gnome/mutter_session.h"
+#endif
 #include "platform/wayland/wlroots/wlr_platform.h"
 
 namespace rollagram::platform::wayland {
@@ -16,10 +20,14 @@ std::unique_ptr<Platform> createWaylandPlatform(core::Scheduler& scheduler, std:
   if (connection->offers("zwlr_screencopy_manager_v1")) {
     return createWlrPlatform(std::move(connection), displayName, scheduler, error);
   }
+#ifdef ROLLAGRAM_HAVE_MUTTER
+  // GNOME: mutter's screen-cast service on the session bus.
+  if (mutterScreenCastOffered()) return createMutterPlatform(std::move(connection));
+#endif
   if (error) {
     *error =
-        "this Wayland compositor offers no wlr-screencopy; only wlroots compositors (sway and others) are "
-        "supported so far";
+        "this Wayland compositor offers neither wlr-screencopy nor GNOME's screen-cast service "
+        "(org.gnome.Mutter.ScreenCast); only wlroots compositors (sway and others) and GNOME are supported";
   }
   return nullptr;
 }
