@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <mutex>
@@ -192,6 +193,7 @@ TEST_F(GnomePlatformTest, NamesItselfTheMonitorsAndWhatIsMissing) {
 }
 
 TEST_F(GnomePlatformTest, RegionGrabsEqualAPictureShownByAnImageViewer) {
+  if (QStandardPaths::findExecutable(QStringLiteral("imv-wayland")).isEmpty()) GTEST_SKIP() << "imv is not installed";
   const QImage picture = testPicture(QSize(1000, 600));
   const std::optional<QPoint> at = showPicture(picture);
   ASSERT_TRUE(at) << "the screen never showed the picture exactly; both are in " ROLLAGRAM_TEST_OUTPUT_DIR;

@@ -6,6 +6,7 @@
 #include <wayland-client-protocol.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <mutex>
 
 #include "platform/wayland/shm_image.h"
@@ -146,9 +147,10 @@ void PipeWireReader::onProcess() {
   if (data.data != nullptr && data.chunk != nullptr && data.chunk->size > 0 &&
       (data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) == 0 && width_ > 0 && height_ > 0) {
     const int stride = data.chunk->stride > 0 ? data.chunk->stride : width_ * 4;
-    const auto* pixels = static_cast<const unsigned char*>(data.data) + data.chunk->offset;
-    if (static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_) <= data.chunk->size ||
-        static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_) <= data.maxsize - data.chunk->offset) {
+    const std::size_t offset = data.chunk->offset % std::max<std::uint32_t>(data.maxsize, 1);
+    const auto* pixels = static_cast<const unsigned char*>(data.data) + offset;
+    if (stride >= width_ * 4 &&
+        static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_) <= data.maxsize - offset) {
       QImage picture = imageFromShm(pixels, format_, QSize(width_, height_), stride, false);
       if (!picture.isNull()) latest_ = std::move(picture);
     }
