@@ -55,7 +55,14 @@ class NodeCatcher : public QObject {
 };
 
 QDBusConnection mutterBus() {
-  return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("rollagram-mutter"));
+  const QString name = QStringLiteral("rollagram-mutter");
+  QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+  if (!bus.isConnected()) {
+    // The bus went away (the session ended): the next one is reached afresh.
+    QDBusConnection::disconnectFromBus(name);
+    bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+  }
+  return bus;
 }
 
 bool mutterScreenCastOffered() {
