@@ -55,12 +55,17 @@ class NodeCatcher : public QObject {
 };
 
 QDBusConnection mutterBus() {
-  const QString name = QStringLiteral("rollagram-mutter");
-  QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+  // Named by the bus address read now: libdbus remembers the first session bus address a process
+  // used, and a process may outlive its session (a benchmark starts one mutter after another).
+  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  if (address.isEmpty())
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("rollagram-mutter"));
+  const QString name = QStringLiteral("rollagram-mutter ") + address;
+  QDBusConnection bus = QDBusConnection::connectToBus(address, name);
   if (!bus.isConnected()) {
-    // The bus went away (the session ended): the next one is reached afresh.
+    // The bus went away and came back at the same address: reach it afresh.
     QDBusConnection::disconnectFromBus(name);
-    bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    bus = QDBusConnection::connectToBus(address, name);
   }
   return bus;
 }
