@@ -160,6 +160,21 @@ std::optional<FilledArea> fillFromMiddle(const QImage& image, QRgb colour) {
     if (image.pixel(image.width() / 2, y) == colour) seed = {image.width() / 2, y};
   }
   if (seed.y() < 0) return std::nullopt;
+  return fillFrom(image, colour, seed);
+}
+
+std::optional<FilledArea> largeAreaInMiddleColumn(const QImage& image, QRgb colour, QSize minimum) {
+  for (int y = 0; y < image.height(); ++y) {
+    if (image.pixel(image.width() / 2, y) != colour) continue;
+    std::optional<FilledArea> area = fillFrom(image, colour, QPoint(image.width() / 2, y));
+    if (area->box.width() >= minimum.width() && area->box.height() >= minimum.height()) return area;
+    y = area->box.bottom();
+  }
+  return std::nullopt;
+}
+
+std::optional<FilledArea> fillFrom(const QImage& image, QRgb colour, QPoint seed) {
+  if (!image.rect().contains(seed) || image.pixel(seed) != colour) return std::nullopt;
   FilledArea area{QRect(seed, QSize(1, 1)), std::vector<char>(size_t(image.width()) * size_t(image.height()), 0)};
   std::vector<QPoint> stack{seed};
   while (!stack.empty()) {

@@ -60,5 +60,10 @@ struct FilledArea {
   std::vector<char> filled;
 };
 std::optional<FilledArea> fillFromMiddle(const QImage& image, QRgb colour);
+// The area of `colour` connected to `seed`; none when the seed has another colour.
+std::optional<FilledArea> fillFrom(const QImage& image, QRgb colour, QPoint seed);
+// The first area of `colour` at least `minimum` in size met going down the middle column (a text
+// view's background in a picture of the whole screen, below a title bar's highlights).
+std::optional<FilledArea> largeAreaInMiddleColumn(const QImage& image, QRgb colour, QSize minimum);
 
 }  // namespace rollagram::support

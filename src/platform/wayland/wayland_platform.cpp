@@ -6,6 +6,10 @@
 #include "platform/wayland/connection.h"
 #include "platform/wayland/portal/portal_platform.h"
 #include "platform/wayland/portal/portal_request.h"
+#ifdef ROLLAGRAM_HAVE_MUTTER
+#include "platform/wayland/gnome/mutter_platform.h"
+#include "platform/wayland/gnome/mutter_session.h"
+#endif
 #include "platform/wayland/wlroots/wlr_platform.h"
 
 namespace rollagram::platform::wayland {
@@ -18,25 +22,32 @@ std::unique_ptr<Platform> createWaylandPlatform(core::Scheduler& scheduler, std:
     if (error) *error = reason;
     return nullptr;
   }
-  // ROLLAGRAM_WAYLAND_SERVICES picks a service set by name instead of the best one offered.
+  // The best service set the desktop offers: the wlroots protocols, GNOME's own services, then
+  // the desktop portal's screenshots. ROLLAGRAM_WAYLAND_SERVICES names one instead.
   const char* forced = std::getenv("ROLLAGRAM_WAYLAND_SERVICES");
   const std::string services = forced != nullptr ? forced : "";
-  if (!services.empty() && services != "wlroots" && services != "portal") {
-    if (error) *error = "unknown ROLLAGRAM_WAYLAND_SERVICES \"" + services + "\" (expected wlroots or portal)";
+  if (!services.empty() && services != "wlroots" && services != "gnome" && services != "portal") {
+    if (error) *error = "unknown ROLLAGRAM_WAYLAND_SERVICES \"" + services + "\" (expected wlroots, gnome or portal)";
     return nullptr;
   }
-  if (services != "portal" && connection->offers("zwlr_screencopy_manager_v1")) {
+  auto allowed = [&](const char* name) { return services.empty() || services == name; };
+  if (allowed("wlroots") && connection->offers("zwlr_screencopy_manager_v1")) {
     return createWlrPlatform(std::move(connection), displayName, scheduler, error);
   }
-  if (services != "wlroots" && portalVersion(QDBusConnection::sessionBus(), QStringLiteral("Screenshot")) > 0) {
+#ifdef ROLLAGRAM_HAVE_MUTTER
+  if (allowed("gnome") && mutterScreenCastOffered()) return createMutterPlatform(std::move(connection));
+#endif
+  if (allowed("portal") && portalVersion(QDBusConnection::sessionBus(), QStringLiteral("Screenshot")) > 0) {
     return createPortalPlatform(std::move(connection), scheduler);
   }
   if (error) {
-    *error =
-        services == "portal"
-            ? "the desktop portal offers no screenshots here (no org.freedesktop.portal.Screenshot on the session bus)"
-            : "this Wayland compositor offers no wlr-screencopy and the desktop portal no screenshots: the screen "
-              "cannot be captured";
+    if (services.empty()) {
+      *error =
+          "this Wayland compositor offers neither wlr-screencopy nor GNOME's screen-cast service "
+          "(org.gnome.Mutter.ScreenCast), and no desktop portal offers screenshots: the screen cannot be captured";
+    } else {
+      *error = "the " + services + " services are not offered on this desktop";
+    }
   }
   return nullptr;
 }

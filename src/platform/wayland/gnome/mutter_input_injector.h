@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPoint>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/input_injector.h"
+
+namespace rollagram::platform::wayland {
+
+class Connection;
+class MutterRemoteSession;
+
+// Wheel steps and keys through a mutter remote-desktop session: NotifyPointerMotionAbsolute on a
+// screen-cast stream of the whole layout aims the pointer, NotifyPointerAxisDiscrete turns the
+// wheel, NotifyKeyboardKeysym presses keys. Calls queue the events and return; a sender thread
+// makes the session on first use and posts the events in order at their times, because mutter
+// drops a wheel step that comes right after the pointer moved: the first step at a new place
+// waits kSettleAfterMotion after the motion.
+class MutterInputInjector final : public InputInjector {
+ public:
+  static constexpr std::chrono::milliseconds kSettleAfterMotion{300};
+  // Between two key events, as between a real key's press and release: GTK loses keys that
+  // come in one burst.
+  static constexpr std::chrono::milliseconds kKeyGap{30};
+
+  explicit MutterInputInjector(Connection& connection);
+  ~MutterInputInjector() override;
+
+  bool postWheel(QPoint location, double deltaYPixels) override;
+  bool postKey(std::uint16_t macKeyCode, bool isDown) override;
+  // Other keyboards' modifiers are not visible to us; the session holds none but those it pressed.
+  bool modifiersHeld() override { return false; }
+  void releaseModifiers() override {}
+  bool movePointer(QPoint location);
+  // Opens the remote-desktop session now instead of at the first event, and waits for it. mutter
+  // delivers no keys from a keyboard added after a window got the focus to that window (it does
+  // not move the focus to the new device): opened before an application starts, our Page Down
+  // reaches it. False when mutter made no session.
+  bool openSession();
+  std::optional<QPoint> lastPointerLocation();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Event {
+    Clock::time_point at;
+    std::function<void(MutterRemoteSession*)> send;
+  };
+  void enqueue(Clock::time_point at, std::function<void(MutterRemoteSession*)> send);
+  void run();
+  void ensureSession();  // on the sender thread
+
+  Connection& connection_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Event> queue_;
+  Clock::time_point lastQueued_{};
+  std::optional<QPoint> pointerAt_;
+  bool stopping_ = false;
+  std::unique_ptr<MutterRemoteSession> session_;  // used on the sender thread only
+  std::thread sender_;
+};
+
+}  // namespace rollagram::platform::wayland

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+struct pw_loop;
+struct pw_context;
+struct pw_core;
+struct pw_stream;
+
+namespace rollagram::platform::wayland {
+
+// A reader of one PipeWire video stream (a screen-cast node) on a loop of its own, driven by the
+// thread that calls next(). Buffers are shared memory (memfd) mapped here; each picture is copied
+// out as an opaque ARGB32_Premultiplied QImage. Not thread-safe: make and use it on one thread.
+class PipeWireReader {
+ public:
+  enum class Wait { picture, stopped, timeout, failed };
+
+  // Connects to the PipeWire daemon of the session (XDG_RUNTIME_DIR) and asks for `node`'s
+  // stream. nullptr with the reason when there is no daemon.
+  static std::unique_ptr<PipeWireReader> connect(std::uint32_t node, QString* error);
+  ~PipeWireReader();
+  PipeWireReader(const PipeWireReader&) = delete;
+  PipeWireReader& operator=(const PipeWireReader&) = delete;
+
+  // Waits for the next picture the producer sends (the latest when several came) and hands it
+  // over. `timeoutMs` < 0 waits without a limit; `stopFd` (when not -1) ends the wait once readable.
+  Wait next(QImage* picture, int timeoutMs, int stopFd = -1);
+  // Why the stream failed, after Wait::failed.
+  QString error() const { return error_; }
+
+  // Stream callbacks.
+  void onStateChanged(int state, const char* message);
+  void onParamChanged(std::uint32_t id, const void* param);
+  void onProcess();
+
+ private:
+  PipeWireReader() = default;
+
+  pw_loop* loop_ = nullptr;
+  pw_context* context_ = nullptr;
+  pw_core* core_ = nullptr;
+  pw_stream* stream_ = nullptr;
+  struct Hooks;
+  std::unique_ptr<Hooks> hooks_;
+  std::uint32_t format_ = 0;  // as a wl_shm format: the same pixel layouts
+  int width_ = 0;
+  int height_ = 0;
+  bool streaming_ = false;
+  bool failed_ = false;
+  QString error_;
+  QImage latest_;
+};
+
+}  // namespace rollagram::platform::wayland
