@@ -8,6 +8,7 @@
 
 #include "platform/wayland/connection.h"
 #include "platform/wayland/input_region.h"
+#include "platform/wayland/output_services.h"
 #include "platform/wayland/wlroots/sway_ipc.h"
 #include "platform/wayland/wlroots/wlr_input_injector.h"
 
@@ -103,37 +104,11 @@ std::optional<QJsonObject> SwayWindowSystem::tree() {
   return std::nullopt;
 }
 
-std::vector<DisplayInfo> SwayWindowSystem::displays() {
-  std::lock_guard lock(connection_.mutex());
-  connection_.roundtrip();  // picks up outputs added or moved since the last look
-  std::vector<DisplayInfo> displays;
-  for (const auto& output : connection_.outputs()) {
-    DisplayInfo display;
-    display.id = output->globalName;
-    display.name = output->name;
-    display.frame = output->logical;
-    displays.push_back(display);
-  }
-  // The output at the layout's origin counts as the primary one, first as on X11.
-  std::stable_sort(displays.begin(), displays.end(), [](const DisplayInfo& a, const DisplayInfo& b) {
-    return a.frame.topLeft() == QPoint(0, 0) && b.frame.topLeft() != QPoint(0, 0);
-  });
-  if (!displays.empty()) displays.front().isPrimary = true;
-  return displays;
-}
+std::vector<DisplayInfo> SwayWindowSystem::displays() { return displaysOf(connection_); }
 
-QSize SwayWindowSystem::screenSize() {
-  std::lock_guard lock(connection_.mutex());
-  const QRect bounds = connection_.layoutBounds();
-  return QSize(bounds.right() + 1, bounds.bottom() + 1);
-}
+QSize SwayWindowSystem::screenSize() { return screenSizeOf(connection_); }
 
-double SwayWindowSystem::scaleFactor() {
-  std::lock_guard lock(connection_.mutex());
-  int scale = 1;
-  for (const auto& output : connection_.outputs()) scale = std::max(scale, output->scale);
-  return scale;
-}
+double SwayWindowSystem::scaleFactor() { return scaleFactorOf(connection_); }
 
 QPoint SwayWindowSystem::pointerLocation() { return injector_.lastPointerLocation().value_or(QPoint(0, 0)); }
 

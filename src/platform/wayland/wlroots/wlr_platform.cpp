@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "platform/wayland/connection.h"
+#include "platform/wayland/output_services.h"
 #include "platform/wayland/wlroots/sway_hotkey_service.h"
 #include "platform/wayland/wlroots/sway_ipc.h"
 #include "platform/wayland/wlroots/sway_window_system.h"
@@ -13,23 +14,6 @@
 namespace rollagram::platform::wayland {
 
 namespace {
-
-// A Wayland client sees no other application's input: there is nothing to listen to.
-class NoScrollListener final : public ScrollListener {
- public:
-  bool start(Callback) override { return false; }
-  void stop() override {}
-  bool isRunning() const override { return false; }
-};
-
-// Without sway's IPC there are no global key combinations; every registration fails and the menu
-// and the command line remain.
-class NoHotkeyService final : public HotkeyService {
- public:
-  Result registerHotkey(std::uint32_t, std::uint32_t, std::uint32_t) override { return {kUnavailable, 0}; }
-  void unregisterHotkey(Handle) override {}
-  void setCallback(Callback) override {}
-};
 
 class WlrPermissions final : public Permissions {
  public:
