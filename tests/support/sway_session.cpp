@@ -270,6 +270,20 @@ bool SwaySession::start(const Options& options, std::string* error) {
       *error = "PipeWire did not start";
       return false;
     }
+    // Starts the portal and its backends now (slow on a busy machine), so that the tests measure
+    // the program rather than the portal's start.
+    QProcess ask;
+    ask.setProcessEnvironment(pipewireEnv);
+    QStringList query = asSessionUser();
+    query << QStringLiteral("dbus-send") << QStringLiteral("--session") << QStringLiteral("--print-reply")
+          << QStringLiteral("--reply-timeout=90000") << QStringLiteral("--dest=org.freedesktop.portal.Desktop")
+          << QStringLiteral("/org/freedesktop/portal/desktop") << QStringLiteral("org.freedesktop.DBus.Properties.Get")
+          << QStringLiteral("string:org.freedesktop.portal.Screenshot") << QStringLiteral("string:version");
+    ask.start(query.takeFirst(), query);
+    if (!ask.waitForFinished(100000) || ask.exitCode() != 0) {
+      *error = "the desktop portal offers no screenshots: " + ask.readAllStandardError().toStdString();
+      return false;
+    }
   }
   return true;
 }

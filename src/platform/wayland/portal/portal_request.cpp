@@ -128,7 +128,8 @@ unsigned portalVersion(const QDBusConnection& bus, const QString& portal) {
   QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                     QStringLiteral("Get"));
   get << QStringLiteral("org.freedesktop.portal.") + portal << QStringLiteral("version");
-  const QDBusReply<QDBusVariant> reply = QDBusConnection(bus).call(get, QDBus::Block, 10000);
+  // The first call may start the portal and its backends (seen taking over 10 s on a busy machine).
+  const QDBusReply<QDBusVariant> reply = QDBusConnection(bus).call(get, QDBus::Block, 30000);
   if (!reply.isValid()) return 0;
   return reply.value().variant().toUInt();
 }
