@@ -109,19 +109,36 @@ void CaptureSession::endAutoScroll() {
 }
 
 void CaptureSession::autoScrollFrame(const QImage& image, double timestamp) {
+  (void)image;
+  (void)timestamp;  // both are the session's latest frame by now
   lastFrameArrival_ = scheduler_.now();
   if (!capturedFrames_.empty() || stepInFlight_) return;  // between steps, frames only update the preview
-  // The first picture is the start of the capture.
+  // The first picture is the start of the capture, taken once the screen has settled as after
+  // every step: what was on the screen as the capture began (our selection going away, the
+  // application redrawing with the focus given back) must not become the top of the result.
+  stepInFlight_ = true;
+  awaitSettledFirstPicture(scheduler_.now());
+}
+
+void CaptureSession::awaitSettledFirstPicture(double since) {
+  if (!isCapturing_ || !autoScrollActive_) return;
+  const double now = scheduler_.now();
+  if (now - lastFrameArrival_ < kQuietSeconds && now - since < kMaxSettleSeconds) {
+    scheduler_.postAfter(kSettlePollSeconds, [self = weak(), since] {
+      if (auto session = self.lock()) session->awaitSettledFirstPicture(since);
+    });
+    return;
+  }
+  const QImage image = latestFrame_;
   autoScrollState_ = initialAutoScrollState(image.height());
   const auto [y, method] = scrollTracker_.currentScrollY();
-  keepFrame(image, y, timestamp, method, 0);
+  keepFrame(image, y, latestFrameTime_, method, 0);
   status(core::L("autoScroll.progress").arg(capturedFrames_.size()));
-  core::Log::system(core::format("[rollagram] autoFrame #0: scrollY=%.1f delta=0.0 total=1 mode=%s", y,
-                                 scrollModeText(autoScrollState_.step.mode)));
-  stepInFlight_ = true;
-  const double now = scheduler_.now();
-  scheduler_.postAfter(kBetweenStepsSeconds, [self = weak(), now] {
-    if (auto session = self.lock()) session->beginStep(now);
+  core::Log::system(core::format("[rollagram] autoFrame #0: scrollY=%.1f delta=0.0 total=1 mode=%s settled=%.2fs", y,
+                                 scrollModeText(autoScrollState_.step.mode), now - since));
+  const double started = scheduler_.now();
+  scheduler_.postAfter(kBetweenStepsSeconds, [self = weak(), started] {
+    if (auto session = self.lock()) session->beginStep(started);
   });
 }
 

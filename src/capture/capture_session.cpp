@@ -114,6 +114,7 @@ void CaptureSession::velocityTick() {
 void CaptureSession::handleFrame(const QImage& image, double timestamp) {
   if (!isCapturing_) return;
   latestFrame_ = image;
+  latestFrameTime_ = timestamp;
   if (onPreviewUpdate) onPreviewUpdate(image);
   if (autoScrollActive_) {
     autoScrollFrame(image, timestamp);
@@ -273,6 +274,11 @@ void CaptureSession::stop() {
   velocityTimer_.cancel();
   velocityTimer_ = {};
 
+  // A stop while the first picture was still settling keeps the picture the screen shows.
+  if (capturedFrames_.empty() && !latestFrame_.isNull()) {
+    const auto [y, method] = scrollTracker_.currentScrollY();
+    keepFrame(latestFrame_, y, latestFrameTime_, method, 0.0);
+  }
   // The view shown at the stop belongs in the result; the stitcher leaves it out again when the
   // pixels show it did not move.
   if (!capturedFrames_.empty() && !latestFrame_.isNull() && latestFrame_ != capturedFrames_.back().image) {

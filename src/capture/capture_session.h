@@ -110,6 +110,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   void startAutoScroll();
   void stopAutoScroll();
   void autoScrollFrame(const QImage& image, double timestamp);
+  void awaitSettledFirstPicture(double since);
   void beginStep(double modifierWaitStart);
   void awaitSettledPicture();
   void examineStep(const QImage& image);
@@ -127,6 +128,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   bool isCapturing_ = false;
   std::vector<stitch::CapturedFrame> capturedFrames_;
   QImage latestFrame_;
+  double latestFrameTime_ = 0;  // the stream's time of latestFrame_
   // Manual mode: the pictures since the last kept frame that were not kept themselves (oldest
   // first), with the tracked positions they came at. When the next kept frame cannot be joined to
   // the last one, the pictures in between are what can bridge the two.

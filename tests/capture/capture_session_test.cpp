@@ -92,6 +92,29 @@ TEST_F(SessionTest, AutoScrollCapturesTheWholeDocumentExactly) {
   EXPECT_EQ(statusTexts.front(), QString::fromUtf8("🔄 自动滚动中… 已录 1 帧"));
 }
 
+// What covers the region as the capture starts (our selection going away, an application
+// redrawing itself with the focus given back) is not the first frame: the capture waits until the
+// region's pixels settle.
+TEST_F(SessionTest, TheFirstFrameIsTakenOnceTheRegionHasSettled) {
+  support::DocumentOptions options;
+  options.widthPoints = kWindow.width();
+  options.minHeightPoints = 1500;
+  const support::Document doc = support::Document::render(options);
+  addDocumentWindow(doc.content());
+  platform::fake::WindowSpec cover;
+  cover.bounds = kWindow;
+  cover.pid = 1;
+  cover.fill = QColor(90, 90, 90);
+  const auto coverId = world.desktop.addWindow(cover);
+  session->autoScroll = true;
+  ASSERT_FALSE(session->startCapture(regionOf(kWindow)).has_value());
+  world.scheduler.postAfter(0.3, [&] { world.desktop.removeWindow(coverId); });
+  runUntilStitched();
+  ASSERT_EQ(stitchCompletions, 1);
+  ASSERT_TRUE(session->lastResult().has_value());
+  EXPECT_TRUE(support::rowsIdentical(session->lastResult()->image, doc.content()));
+}
+
 // A window that ignores the wheel: two stagnant wheel steps switch to Page Down.
 TEST_F(SessionTest, AWindowIgnoringTheWheelIsScrolledWithPageDown) {
   support::DocumentOptions options;

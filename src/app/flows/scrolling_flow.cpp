@@ -23,7 +23,8 @@ namespace {
 constexpr double kEscapeStopDelaySeconds = 0.3;
 constexpr double kUnstitchedResultDelaySeconds = 0.5;
 // Long enough for a compositor to show what was drawn (a few frames at 60 Hz) and for the
-// application under the frame to redraw itself with the focus given back.
+// application under the frame to redraw itself with the focus given back (captures scrolled by
+// the user; auto-scroll waits for the pixels to settle instead).
 constexpr double kCompositorFrameSeconds = 0.25;
 
 }  // namespace
@@ -81,8 +82,9 @@ void ScrollingFlow::selected(QRectF rect) {
   };
   if (!request_.fromTop) {
     // The frame display must be on the screen before the first frame is read, or that frame shows
-    // the selection as it was a moment ago.
-    if (overlay_ && overlay_->placedByCompositor()) {
+    // the selection as it was a moment ago. Auto-scroll waits for the region's pixels to settle
+    // before its first frame; a capture scrolled by the user has no such wait and gets a fixed one.
+    if (overlay_ && overlay_->placedByCompositor() && !session.autoScroll) {
       postAfter(kCompositorFrameSeconds, [this, rect] {
         if (runner_.flow() == this && runner_.phase() == CapturePhase::capturing) startSession(rect);
       });
