@@ -1,6 +1,7 @@
 #include "platform/wayland/gnome/mutter_input_injector.h"
 
 #include <cmath>
+#include <future>
 
 #include "platform/wayland/gnome/mutter_capture.h"
 #include "platform/wayland/gnome/mutter_session.h"
@@ -17,41 +18,22 @@ void sendMotion(MutterRemoteSession* session, QPoint location) {
 
 }  // namespace
 
-MutterInputInjector::MutterInputInjector(Connection& connection) : connection_(connection) {
-  sender_ = std::thread(&MutterInputInjector::run, this);
-}
+MutterInputInjector::MutterInputInjector(Connection& connection)
+    : connection_(connection), queue_([this] { ensureSession(); }, {}, [this] { session_.reset(); }) {}
 
-MutterInputInjector::~MutterInputInjector() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (sender_.joinable()) sender_.join();
-}
-
-void MutterInputInjector::enqueue(Clock::time_point at, std::function<void(MutterRemoteSession*)> send) {
-  // Events keep their order: none is sent before the one queued ahead of it.
-  if (at < lastQueued_) at = lastQueued_;
-  lastQueued_ = at;
-  queue_.push_back({at, std::move(send)});
-  wake_.notify_all();
-}
+MutterInputInjector::~MutterInputInjector() = default;
 
 bool MutterInputInjector::openSession() {
   auto opened = std::make_shared<std::promise<bool>>();
   std::future<bool> result = opened->get_future();
-  {
-    std::lock_guard lock(mutex_);
-    enqueue(Clock::now(), [opened](MutterRemoteSession* session) { opened->set_value(session != nullptr); });
-  }
+  queue_.post(Clock::now(), [this, opened] { opened->set_value(session_ != nullptr); });
   return result.get();
 }
 
 bool MutterInputInjector::movePointer(QPoint location) {
   std::lock_guard lock(mutex_);
   pointerAt_ = location;
-  enqueue(Clock::now(), [location](MutterRemoteSession* session) { sendMotion(session, location); });
+  queue_.post(Clock::now(), [this, location] { sendMotion(session_.get(), location); });
   return true;
 }
 
@@ -69,12 +51,11 @@ bool MutterInputInjector::postWheel(QPoint location, double deltaYPixels) {
   Clock::time_point wheelAt = Clock::now();
   if (pointerAt_ != location) {
     pointerAt_ = location;
-    enqueue(wheelAt, [location](MutterRemoteSession* session) { sendMotion(session, location); });
-    wheelAt = lastQueued_ + kSettleAfterMotion;
+    wheelAt = queue_.post(wheelAt, [this, location] { sendMotion(session_.get(), location); }) + kSettleAfterMotion;
   }
   for (int click = 0; click < clicks; ++click) {
-    enqueue(wheelAt, [direction](MutterRemoteSession* session) {
-      if (session) session->scrollDiscrete(direction);
+    queue_.post(wheelAt, [this, direction] {
+      if (session_) session_->scrollDiscrete(direction);
     });
   }
   return true;
@@ -83,9 +64,8 @@ bool MutterInputInjector::postWheel(QPoint location, double deltaYPixels) {
 bool MutterInputInjector::postKey(std::uint16_t macKeyCode, bool isDown) {
   const unsigned long keysym = x11::keysymForMacKeyCode(macKeyCode);
   if (keysym == 0) return false;
-  std::lock_guard lock(mutex_);
-  enqueue(std::max(Clock::now(), lastQueued_ + kKeyGap), [keysym, isDown](MutterRemoteSession* session) {
-    if (session) session->keysym(static_cast<std::uint32_t>(keysym), isDown);
+  queue_.postSpaced(kKeyGap, [this, keysym, isDown] {
+    if (session_) session_->keysym(static_cast<std::uint32_t>(keysym), isDown);
   });
   return true;
 }
@@ -99,34 +79,7 @@ void MutterInputInjector::ensureSession() {
   if (!layout.isEmpty())
     session_ = MutterRemoteSession::open(layout, MutterRemoteSession::Input::pointerAndKeyboard, false, nullptr);
   // The events after this one keep their distance from it (a wheel step its settle time).
-  const Clock::duration opening = Clock::now() - before;
-  std::lock_guard lock(mutex_);
-  for (Event& later : queue_) later.at += opening;
-  lastQueued_ += opening;
-}
-
-void MutterInputInjector::run() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (stopping_ && queue_.empty()) break;
-    if (queue_.empty()) {
-      wake_.wait(lock);
-      continue;
-    }
-    const Clock::time_point at = queue_.front().at;
-    if (!stopping_ && Clock::now() < at) {
-      wake_.wait_until(lock, at);
-      continue;
-    }
-    Event event = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    ensureSession();
-    event.send(session_.get());
-    lock.lock();
-  }
-  lock.unlock();
-  session_.reset();
+  queue_.delayQueued(Clock::now() - before);
 }
 
 }  // namespace rollagram::platform::wayland

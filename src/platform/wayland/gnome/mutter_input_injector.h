@@ -2,16 +2,12 @@
 
 #include <QPoint>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/input_injector.h"
+#include "platform/wayland/timed_event_queue.h"
 
 namespace rollagram::platform::wayland {
 
@@ -48,24 +44,14 @@ class MutterInputInjector final : public InputInjector {
   std::optional<QPoint> lastPointerLocation();
 
  private:
-  using Clock = std::chrono::steady_clock;
-  struct Event {
-    Clock::time_point at;
-    std::function<void(MutterRemoteSession*)> send;
-  };
-  void enqueue(Clock::time_point at, std::function<void(MutterRemoteSession*)> send);
-  void run();
+  using Clock = TimedEventQueue::Clock;
   void ensureSession();  // on the sender thread
 
   Connection& connection_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Event> queue_;
-  Clock::time_point lastQueued_{};
+  std::mutex mutex_;  // keeps a motion and its wheel steps together
   std::optional<QPoint> pointerAt_;
-  bool stopping_ = false;
   std::unique_ptr<MutterRemoteSession> session_;  // used on the sender thread only
-  std::thread sender_;
+  TimedEventQueue queue_;                         // last: its thread ends before the members above
 };
 
 }  // namespace rollagram::platform::wayland

@@ -84,16 +84,11 @@ WlrInputInjector::WlrInputInjector(std::string displayName) {
     keyboard_ = nullptr;
     return;
   }
-  sender_ = std::thread(&WlrInputInjector::run, this);
+  queue_ = std::make_unique<TimedEventQueue>(std::function<void()>{}, [this] { connection_->flush(); });
 }
 
 WlrInputInjector::~WlrInputInjector() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (sender_.joinable()) sender_.join();
+  queue_.reset();  // sends what is queued
   if (connection_ && !connection_->isLost()) {
     if (pointer_) zwlr_virtual_pointer_v1_destroy(pointer_);
     if (keyboard_) zwp_virtual_keyboard_v1_destroy(keyboard_);
@@ -106,16 +101,8 @@ std::uint32_t WlrInputInjector::millis() const {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count());
 }
 
-void WlrInputInjector::enqueue(Clock::time_point at, std::function<void()> send) {
-  // Events keep their order: none is sent before the one queued ahead of it.
-  if (at < lastQueued_) at = lastQueued_;
-  lastQueued_ = at;
-  queue_.push_back({at, std::move(send)});
-  wake_.notify_all();
-}
-
 bool WlrInputInjector::hasPointer() const {
-  return connection_ && !connection_->isLost() && connection_->virtualPointer() != nullptr;
+  return queue_ && !connection_->isLost() && connection_->virtualPointer() != nullptr;
 }
 
 void WlrInputInjector::ensurePointer() {
@@ -142,7 +129,7 @@ bool WlrInputInjector::movePointer(QPoint location) {
   if (!hasPointer()) return false;
   std::lock_guard lock(mutex_);
   pointerAt_ = location;
-  enqueue(Clock::now(), [this, location] { sendMotion(location); });
+  queue_->post(Clock::now(), [this, location] { sendMotion(location); });
   return true;
 }
 
@@ -160,11 +147,10 @@ bool WlrInputInjector::postWheel(QPoint location, double deltaYPixels) {
   Clock::time_point wheelAt = Clock::now();
   if (pointerAt_ != location) {
     pointerAt_ = location;
-    enqueue(wheelAt, [this, location] { sendMotion(location); });
-    wheelAt = lastQueued_ + kSettleAfterMotion;
+    wheelAt = queue_->post(wheelAt, [this, location] { sendMotion(location); }) + kSettleAfterMotion;
   }
   for (int click = 0; click < clicks; ++click) {
-    enqueue(wheelAt, [this, direction] {
+    queue_->post(wheelAt, [this, direction] {
       ensurePointer();
       zwlr_virtual_pointer_v1_axis_source(pointer_, WL_POINTER_AXIS_SOURCE_WHEEL);
       zwlr_virtual_pointer_v1_axis_discrete(pointer_, millis(), WL_POINTER_AXIS_VERTICAL_SCROLL,
@@ -179,8 +165,7 @@ bool WlrInputInjector::postKey(std::uint16_t macKeyCode, bool isDown) {
   if (keyboard_ == nullptr) return false;
   const std::optional<std::uint32_t> key = evdevKeyForMacKeyCode(macKeyCode);
   if (!key) return false;
-  std::lock_guard lock(mutex_);
-  enqueue(Clock::now(), [this, key = *key, isDown] {
+  queue_->post(Clock::now(), [this, key = *key, isDown] {
     zwp_virtual_keyboard_v1_key(keyboard_, millis(), key,
                                 isDown ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
   });
@@ -189,30 +174,7 @@ bool WlrInputInjector::postKey(std::uint16_t macKeyCode, bool isDown) {
 
 void WlrInputInjector::releaseModifiers() {
   if (keyboard_ == nullptr) return;
-  std::lock_guard lock(mutex_);
-  enqueue(Clock::now(), [this] { zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0); });
-}
-
-void WlrInputInjector::run() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (stopping_ && queue_.empty()) return;
-    if (queue_.empty()) {
-      wake_.wait(lock);
-      continue;
-    }
-    const Clock::time_point at = queue_.front().at;
-    if (!stopping_ && Clock::now() < at) {
-      wake_.wait_until(lock, at);
-      continue;
-    }
-    Event event = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    event.send();
-    connection_->flush();
-    lock.lock();
-  }
+  queue_->post(Clock::now(), [this] { zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0); });
 }
 
 }  // namespace rollagram::platform::wayland

@@ -2,16 +2,13 @@
 
 #include <QPoint>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/input_injector.h"
+#include "platform/wayland/timed_event_queue.h"
 
 struct zwlr_virtual_pointer_v1;
 struct zwp_virtual_keyboard_v1;
@@ -47,15 +44,9 @@ class WlrInputInjector final : public InputInjector {
   std::optional<QPoint> lastPointerLocation();
 
  private:
-  using Clock = std::chrono::steady_clock;
-  struct Event {
-    Clock::time_point at;
-    std::function<void()> send;
-  };
-  void enqueue(Clock::time_point at, std::function<void()> send);
+  using Clock = TimedEventQueue::Clock;
   void ensurePointer();  // on the sender thread
   void sendMotion(QPoint location);
-  void run();
   std::uint32_t millis() const;
 
   std::unique_ptr<Connection> connection_;
@@ -63,13 +54,9 @@ class WlrInputInjector final : public InputInjector {
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
   Clock::time_point started_ = Clock::now();
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Event> queue_;
-  Clock::time_point lastQueued_{};
+  std::mutex mutex_;  // keeps a motion and its wheel steps together
   std::optional<QPoint> pointerAt_;
-  bool stopping_ = false;
-  std::thread sender_;
+  std::unique_ptr<TimedEventQueue> queue_;  // none when the compositor refused our devices
 };
 
 }  // namespace rollagram::platform::wayland
