@@ -2,6 +2,9 @@
 
 #include "overlays/overlay_style.h"
 
+#include <QImage>
+#include <iterator>
+
 namespace rollagram::overlays {
 
 namespace {
@@ -34,6 +37,20 @@ FrameStrips::FrameStrips(platform::WindowSystem& windowSystem, const QRect& regi
       QRect(region.right() + 1, region.top(), width, region.height()),
   };
   for (const QRect& strip : strips) {
+    QImage picture(strip.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-strip.topLeft());
+    paint(painter);
+    painter.end();
+    std::unique_ptr<platform::OverlayPicture> shown = windowSystem.showOverlayPicture(strip, picture);
+    if (!shown) break;
+    pictures_.push_back(std::move(shown));
+  }
+  if (pictures_.size() == std::size(strips)) return;
+  pictures_.clear();
+  for (const QRect& strip : strips) {
     auto* view = new StripView(strip.topLeft(), paint);
     makeOverlayWindow(view, true);
     placeOverlayWindow(view, windowSystem, strip, false);
@@ -52,6 +69,7 @@ FrameStrips::~FrameStrips() {
 }
 
 void FrameStrips::setVisible(bool visible) {
+  for (const auto& picture : pictures_) picture->setVisible(visible);
   for (const QPointer<QWidget>& window : windows_) {
     if (window) window->setVisible(visible);
   }

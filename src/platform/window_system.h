@@ -5,11 +5,13 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/types.h"
 
+class QImage;
 class QWindow;
 
 namespace rollagram::platform {
@@ -36,6 +38,13 @@ struct WindowInfo {
 
 // Displays, pointer and windows of the desktop. Calls may block on a round trip to the window
 // system; they are thread-safe.
+// A picture of ours shown above every window, that takes no input; removed when destroyed.
+class OverlayPicture {
+ public:
+  virtual ~OverlayPicture() = default;
+  virtual void setVisible(bool visible) = 0;
+};
+
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -73,6 +82,14 @@ class WindowSystem {
     (void)pixels;
     (void)takesFocus;
     return false;
+  }
+  // Shows `picture` (premultiplied ARGB, its size that of `pixels`, top-left screen pixels) above every window,
+  // panels included, taking neither pointer nor keyboard input: where the compositor has a layer for such surfaces
+  // (Wayland layer shell). Nothing where it has none; an overlay then uses windows of its own.
+  virtual std::unique_ptr<OverlayPicture> showOverlayPicture(const QRect& pixels, const QImage& picture) {
+    (void)pixels;
+    (void)picture;
+    return nullptr;
   }
   // Lets every pointer event through a shown window of ours to what is below it, or takes them
   // again, where the window's own flag does not (Wayland). False when nothing was done.

@@ -364,6 +364,11 @@ TEST_F(WaylandTray, ScrollingCaptureShowsTheFrameButKeepsItOutOfTheFrames) {
   during.save(outputDir() + QStringLiteral("/scrolling-frame.png"));
   EXPECT_TRUE(frameSeen)
       << "no frame around the region, or ours inside it; the screen is in " ROLLAGRAM_TEST_OUTPUT_DIR;
+  // sway has a layer above the windows for it: the frame is no window of ours.
+  for (const SwayWindow& window : appWindows()) {
+    EXPECT_FALSE(window.rect.width() <= 8 || window.rect.height() <= 8)
+        << "a frame strip is a window: " << window.title.toStdString();
+  }
 
   ASSERT_TRUE(waitForOutput("[rollagram] onStitchComplete fired (auto-stop)", 240000)) << output_.toStdString();
   const auto resultWindow = waitForAppWindow(QStringLiteral("rollagram"), 20000, true);

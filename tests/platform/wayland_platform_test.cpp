@@ -203,6 +203,46 @@ TEST_F(WaylandPlatformTest, WindowListComesFromSwayWithPidsAndPlaces) {
   EXPECT_EQ(platform_->screenGrabber().grabWindow(0x7fffffff).error->kind, PlatformError::Kind::noWindow);
 }
 
+// A picture on the overlay layer shows exactly at its pixels above the windows, takes neither the
+// focus nor the wheel, and comes and goes with setVisible.
+TEST_F(WaylandPlatformTest, OverlayPicturesLieAboveWindowsAtTheirPixelsAndLetTheWheelThrough) {
+  const QRect window = showLines();
+  ASSERT_FALSE(window.isEmpty());
+  const std::optional<WindowId> focused = platform_->windowSystem().focusedWindow();
+  const QRect at(window.x() + 40, window.y() + 100, 300, 40);
+  QImage picture(at.size(), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, (x / 7 + y / 5) % 2 ? 0xffd02020u : 0xff2040c0u);
+  }
+  const QImage expected = picture.convertToFormat(QImage::Format_RGB32);
+  const QImage under = sway().grimSettled(at);
+  std::unique_ptr<OverlayPicture> shown = platform_->windowSystem().showOverlayPicture(at, picture);
+  ASSERT_TRUE(shown) << "sway offers the layer shell";
+  EXPECT_EQ(sway().grimSettled(at), expected);
+  EXPECT_EQ(platform_->windowSystem().focusedWindow(), focused);
+
+  // The wheel turned over the picture scrolls the view below it.
+  const QRect below(window.x() + 20, at.bottom() + 10, 400, 200);
+  const QImage before = sway().grimSettled(below);
+  ASSERT_TRUE(platform_->inputInjector().postWheel(at.center(), -300));
+  EXPECT_TRUE(testing::waitForCondition([&] { return sway().grim(below) != before; }, 5000))
+      << "the picture took the wheel";
+  EXPECT_EQ(sway().grimSettled(at), expected);
+
+  shown->setVisible(false);
+  EXPECT_NE(sway().grimSettled(at), expected);
+  shown->setVisible(true);
+  EXPECT_EQ(sway().grimSettled(at), expected);
+  shown.reset();
+  EXPECT_NE(sway().grimSettled(at), expected);
+  EXPECT_NE(under, expected);
+
+  // Only where the compositor can show it as asked: on a monitor, the picture's own size.
+  EXPECT_FALSE(
+      platform_->windowSystem().showOverlayPicture(QRect(1200, 10, 200, 10), QImage(200, 10, QImage::Format_ARGB32)));
+  EXPECT_FALSE(platform_->windowSystem().showOverlayPicture(at, picture.scaled(10, 10)));
+}
+
 // Frames of a changing region arrive with the region's pixels; an unchanged region sends nothing.
 TEST_F(WaylandPlatformTest, StreamDeliversChangesOnlyAndWheelAndKeysScroll) {
   const QRect window = showLines();

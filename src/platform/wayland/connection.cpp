@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "layer-shell-overlay-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -60,6 +61,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& displayName, std
     if (error) *error = std::string("cannot connect to the Wayland compositor: ") + std::strerror(errno);
     return nullptr;
   }
+  connection->displayName_ = displayName;
   connection->registry_ = wl_display_get_registry(connection->display_);
   wl_registry_add_listener(connection->registry_, &kRegistryListener, connection.get());
   // The first round trip announces the globals, the second their outputs' descriptions.
@@ -85,6 +87,8 @@ Connection::~Connection() {
   if (virtualPointer_) zwlr_virtual_pointer_manager_v1_destroy(virtualPointer_);
   if (virtualKeyboard_) zwp_virtual_keyboard_manager_v1_destroy(virtualKeyboard_);
   if (xdgOutputManager_) zxdg_output_manager_v1_destroy(xdgOutputManager_);
+  if (layerShell_) zwlr_layer_shell_v1_destroy(layerShell_);
+  if (compositor_) wl_compositor_destroy(compositor_);
   if (seat_) wl_seat_destroy(seat_);
   if (shm_) wl_shm_destroy(shm_);
   if (registry_) wl_registry_destroy(registry_);
@@ -115,6 +119,10 @@ void Connection::onGlobal(wl_registry* registry, uint32_t name, const char* inte
   };
   if (interface == wl_shm_interface.name) {
     shm_ = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
+  } else if (interface == wl_compositor_interface.name) {
+    compositor_ = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+  } else if (interface == zwlr_layer_shell_v1_interface.name) {
+    layerShell_ = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 1));
   } else if (interface == wl_seat_interface.name && seat_ == nullptr) {
     seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));
   } else if (interface == wl_output_interface.name) {

@@ -14,6 +14,8 @@
 struct wl_display;
 struct wl_registry;
 struct wl_shm;
+struct wl_compositor;
+struct zwlr_layer_shell_v1;
 struct wl_seat;
 struct wl_output;
 struct zxdg_output_manager_v1;
@@ -52,6 +54,10 @@ class Connection {
   wl_display* display() const { return display_; }
   wl_shm* shm() const { return shm_; }
   wl_seat* seat() const { return seat_; }
+  wl_compositor* compositor() const { return compositor_; }
+  zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
+  // The display this connection was opened for, as given to open().
+  const std::string& displayName() const { return displayName_; }
   zwlr_screencopy_manager_v1* screencopy() const { return screencopy_; }
   zwlr_virtual_pointer_manager_v1* virtualPointer() const { return virtualPointer_; }
   zwp_virtual_keyboard_manager_v1* virtualKeyboard() const { return virtualKeyboard_; }
@@ -88,6 +94,9 @@ class Connection {
   wl_registry* registry_ = nullptr;
   wl_shm* shm_ = nullptr;
   wl_seat* seat_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  zwlr_layer_shell_v1* layerShell_ = nullptr;
+  std::string displayName_;
   zxdg_output_manager_v1* xdgOutputManager_ = nullptr;
   zwlr_screencopy_manager_v1* screencopy_ = nullptr;
   zwlr_virtual_pointer_manager_v1* virtualPointer_ = nullptr;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/wayland/connection.h"
+#include "platform/wayland/layer_picture.h"
 
 namespace rollagram::platform::wayland {
 
@@ -54,6 +55,10 @@ QPoint OutputWindowSystem::pointerLocation() {
 
 void OutputWindowSystem::warpPointer(QPoint location) {
   if (movePointer_) movePointer_(location);
+}
+
+std::unique_ptr<OverlayPicture> OutputWindowSystem::showOverlayPicture(const QRect& pixels, const QImage& picture) {
+  return showLayerPicture(connection_.displayName(), pixels, picture);
 }
 
 }  // namespace rollagram::platform::wayland

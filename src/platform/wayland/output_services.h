@@ -41,6 +41,7 @@ class OutputWindowSystem final : public WindowSystem {
   std::optional<WindowId> focusedWindow() override { return std::nullopt; }
   bool activateWindow(WindowId) override { return false; }
   bool hasCompositingManager() override { return true; }
+  std::unique_ptr<OverlayPicture> showOverlayPicture(const QRect& pixels, const QImage& picture) override;
 
  private:
   Connection& connection_;

@@ -21,6 +21,7 @@ class ShmBuffer {
 
   wl_buffer* buffer() const { return buffer_; }
   const unsigned char* data() const { return static_cast<const unsigned char*>(data_); }
+  unsigned char* data() { return static_cast<unsigned char*>(data_); }
   std::uint32_t format() const { return format_; }
   QSize size() const { return size_; }
   int stride() const { return stride_; }

@@ -8,6 +8,7 @@
 
 #include "platform/wayland/connection.h"
 #include "platform/wayland/input_region.h"
+#include "platform/wayland/layer_picture.h"
 #include "platform/wayland/output_services.h"
 #include "platform/wayland/wlroots/sway_ipc.h"
 #include "platform/wayland/wlroots/wlr_input_injector.h"
@@ -147,6 +148,10 @@ bool SwayWindowSystem::activateWindow(WindowId id) {
   std::lock_guard lock(mutex_);
   if (!ipc_) ipc_ = SwayIpc::connect(ipcPath_, nullptr);
   return ipc_ && ipc_->command(QStringLiteral("[con_id=%1] focus").arg(id));
+}
+
+std::unique_ptr<OverlayPicture> SwayWindowSystem::showOverlayPicture(const QRect& pixels, const QImage& picture) {
+  return showLayerPicture(connection_.displayName(), pixels, picture);
 }
 
 bool SwayWindowSystem::placeOwnWindow(const QString& title, const QRect& pixels, bool takesFocus) {

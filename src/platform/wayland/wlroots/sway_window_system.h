@@ -35,6 +35,7 @@ class SwayWindowSystem final : public WindowSystem {
   bool hasCompositingManager() override { return true; }
   bool placeOwnWindow(const QString& title, const QRect& pixels, bool takesFocus) override;
   bool letInputThrough(QWindow* window, bool through) override;
+  std::unique_ptr<OverlayPicture> showOverlayPicture(const QRect& pixels, const QImage& picture) override;
 
   // The client area of a window on the screen; nothing for unknown or hidden windows.
   std::optional<QRect> windowBounds(WindowId id);
