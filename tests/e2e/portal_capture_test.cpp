@@ -17,13 +17,17 @@
 #include <optional>
 
 #include "support/mutter_session.h"
+#include "support/real_corpus.h"
+#include "support/row_comparison.h"
 #include "support/sway_session.h"
 
 // The built rollagram through the desktop portal's screen cast, as on desktops that offer
 // neither wlroots' protocols nor mutter's own services to us: headless mutter with
 // xdg-desktop-portal and its GNOME backend, the program told to use the portal. The test plays
 // the user, who answers the portal's dialog with the pointer or the keyboard; a region capture is
-// compared with a picture of our own that imv shows 1:1.
+// compared with a picture of our own that imv shows 1:1, an auto-scrolled capture of zenity's
+// text view with the same document in a view tall enough for all of it. One tall monitor, where
+// the dialogs open in the middle.
 
 namespace rollagram {
 namespace {
@@ -193,24 +197,102 @@ class PortalCaptureTest : public ::testing::Test {
     return QImage(out).convertToFormat(QImage::Format_RGB32);
   }
 
-  // Waits until the portal's dialog shows: a light grey box in the middle of the monitor, above
-  // whatever was there.
-  bool dialogShown() {
+  // Where the dialog's body is, in the middle of the monitor, away from its buttons and rows.
+  static std::vector<QPoint> dialogPoints() {
+    return {QPoint(kMonitor.width() / 2, kMonitor.height() / 2 + 120),
+            QPoint(kMonitor.width() / 2 - 100, kMonitor.height() / 2 + 130)};
+  }
+
+  // Whether `screen` shows the portal's dialog over `before`: a light grey box in the middle of
+  // the monitor where something else was.
+  static bool showsDialog(const QImage& screen, const QImage& before) {
+    for (const QPoint& at : dialogPoints()) {
+      const QColor body = screen.pixelColor(at);
+      if (body.red() < 230 || body.red() != body.green() || body.green() != body.blue()) return false;
+      if (!before.isNull() && screen.pixel(at) == before.pixel(at)) return false;
+    }
+    return true;
+  }
+
+  // Waits until the portal's dialog shows over what the monitor showed `before`.
+  bool dialogShown(const QImage& before) {
     QImage screen;
     const bool shown = testing::waitForCondition(
         [&] {
           screen = look();
-          if (screen.isNull()) return false;
-          for (const QPoint& at : {QPoint(kMonitor.width() / 2, kMonitor.height() / 2 + 120),
-                                   QPoint(kMonitor.width() / 2 - 100, kMonitor.height() / 2 + 130)}) {
-            const QColor body = screen.pixelColor(at);
-            if (body.red() < 230 || body.red() != body.green() || body.green() != body.blue()) return false;
-          }
-          return true;
+          return !screen.isNull() && showsDialog(screen, before);
         },
         30000, 200);
     if (!shown) saveForLooking(screen, "portal-no-dialog.png");
     return shown;
+  }
+
+  // Waits until the middle of the monitor shows again what it showed `before`.
+  bool dialogGone(const QImage& before) {
+    return testing::waitForCondition(
+        [&] {
+          const QImage screen = look();
+          if (screen.isNull()) return false;
+          for (const QPoint& at : dialogPoints()) {
+            if (screen.pixel(at) != before.pixel(at)) return false;
+          }
+          return true;
+        },
+        15000, 200);
+  }
+
+  QString writeDocument(int lines) {
+    const QString path = dir_.filePath(QStringLiteral("document.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    const char* words[] = {"scroll", "capture", "frame", "pixel", "row", "stitch", "window", "output", "damage"};
+    for (int i = 1; i <= lines; ++i) {
+      QString line = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+      for (int w = 0; w < 2 + (i * 7) % 11; ++w) line += QLatin1Char(' ') + QLatin1String(words[(i * 5 + w * 3) % 9]);
+      file.write(line.toUtf8() + '\n');
+    }
+    file.close();
+    chown(QFile::encodeName(path).constData(), 65534, 65534);
+    return path;
+  }
+
+  // A part of the monitor as mutter shows it, once two looks 300 ms apart agree.
+  QImage lookSettled(const QRect& region, int timeoutMs = 15000) {
+    QImage last = look().copy(region);
+    for (int waited = 0; waited < timeoutMs; waited += 300) {
+      QThread::msleep(300);
+      QImage next = look().copy(region);
+      if (!next.isNull() && next == last) return next;
+      last = next;
+    }
+    return {};
+  }
+
+  // zenity's text view on `file`, of the given size; its text area.
+  std::optional<QRect> textViewer(const QString& file, QSize size) {
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("GTK_OVERLAY_SCROLLING"), QStringLiteral("0"));
+    // The caret goes wherever the text view puts it and blinks: drawn transparent.
+    extra.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.path());
+    QDir().mkpath(dir_.filePath(QStringLiteral("gtk-3.0")));
+    QFile css(dir_.filePath(QStringLiteral("gtk-3.0/gtk.css")));
+    if (css.open(QIODevice::WriteOnly)) css.write("* { caret-color: transparent; }\n");
+    css.close();
+    session_->launch(
+        QStringLiteral("zenity"),
+        {QStringLiteral("--text-info"), QStringLiteral("--title=doc"), QStringLiteral("--width=%1").arg(size.width()),
+         QStringLiteral("--height=%1").arg(size.height()), QStringLiteral("--filename=") + file},
+        extra);
+    std::optional<support::FilledArea> text;
+    testing::waitForCondition(
+        [&] {
+          const QImage shot = lookSettled(QRect(QPoint(), kMonitor), 5000);
+          text = shot.isNull() ? std::nullopt
+                               : support::largeAreaInMiddleColumn(shot, 0xffffffffu, QSize(300, size.height() / 2));
+          return text.has_value();
+        },
+        30000, 200);
+    return text ? std::optional(text->box) : std::nullopt;
   }
 
   void saveForLooking(const QImage& image, const char* name) {
@@ -239,10 +321,12 @@ class PortalCaptureTest : public ::testing::Test {
   // x-d-p-gnome 43's screen-share dialog, centred on the monitor: the monitor's row in the list,
   // and the Share button in the header bar.
   static QPoint monitorRow() { return QPoint(kMonitor.width() / 2, kMonitor.height() / 2 + 26); }
+  // The remote-desktop dialog's switch that lets the application send input.
+  static QPoint remoteInteraction() { return QPoint(kMonitor.width() / 2 + 190, kMonitor.height() / 2 + 72); }
   static QPoint cancelButton() { return QPoint(kMonitor.width() / 2 - 210, kMonitor.height() / 2 - 128); }
   static QPoint shareButton() { return QPoint(kMonitor.width() / 2 + 212, kMonitor.height() / 2 - 128); }
 
-  static constexpr QSize kMonitor{1280, 800};
+  static constexpr QSize kMonitor{1280, 2400};
   static std::unique_ptr<MutterSession> session_;
   static std::string skipReason_;
   static std::string startError_;
@@ -273,8 +357,9 @@ TEST_F(PortalCaptureTest, RegionCaptureEqualsAPictureShownByAnImageViewerAndTheA
   DesktopUser user(*session_, kMonitor);
   ASSERT_TRUE(user.ready()) << "mutter gave the test no pointer";
   bool dialog = false;
+  const QImage before = look();
   const ProgramRun first = runThroughPortal(arguments, out, [&] {
-    dialog = dialogShown();
+    dialog = dialogShown(before);
     if (!dialog) return;
     user.click(monitorRow());
     user.click(shareButton());
@@ -319,10 +404,11 @@ TEST_F(PortalCaptureTest, ACancelledDialogIsAOneLineError) {
     DesktopUser user(*session_, kMonitor);
     ASSERT_TRUE(user.ready()) << "mutter gave the test no pointer";
     bool dialog = false;
+    const QImage before = look();
     const ProgramRun run = runThroughPortal({QStringLiteral("capture"), QStringLiteral("--region"),
                                              QStringLiteral("10,10,200,100"), QStringLiteral("-o"), out},
                                             out, [&] {
-                                              dialog = dialogShown();
+                                              dialog = dialogShown(before);
                                               if (dialog) c.cancel(user);
                                             });
     ASSERT_TRUE(dialog) << "the portal's dialog did not show";
@@ -331,6 +417,64 @@ TEST_F(PortalCaptureTest, ACancelledDialogIsAOneLineError) {
     EXPECT_TRUE(run.err.contains(QLatin1String("not allowed in the desktop's dialog"))) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
   }
+}
+
+// The user lets the program scroll (the desktop asks each time: its remote-desktop portal cannot
+// remember), then shares the monitor; zenity's small view is captured by auto-scroll from its top
+// to its end, row-exact against the tall view of the same document.
+TEST_F(PortalCaptureTest, AutoScrollOfAGtkTextViewIsRowExact) {
+  const QString doc = writeDocument(90);
+  const std::optional<QRect> tallText = textViewer(doc, QSize(900, 2300));
+  ASSERT_TRUE(tallText) << "the tall view did not show";
+  const QImage tallShot = lookSettled(*tallText);
+  session_->stopClients();
+  const std::optional<QRect> smallText = textViewer(doc, QSize(900, 520));
+  ASSERT_TRUE(smallText) << "the small view did not show";
+  ASSERT_LE(smallText->width(), tallText->width());
+  const QRect region = *smallText;
+  const QImage truth = tallShot.copy(0, 0, region.width(), tallShot.height());
+  ASSERT_LT(region.height() * 2, truth.height()) << "the document must be taller than the view";
+  ASSERT_EQ(support::findInTruth(lookSettled(region), truth, 0, 0, truth.width(), 2), std::vector<int>{0})
+      << "the small view does not show the document's top as the tall one does";
+
+  const QString out = dir_.filePath(QStringLiteral("auto.png"));
+  DesktopUser user(*session_, kMonitor);
+  ASSERT_TRUE(user.ready()) << "mutter gave the test no pointer";
+  int answered = 0;
+  const QImage before = look();
+  const ProgramRun run =
+      runThroughPortal({QStringLiteral("capture"), QStringLiteral("--region"), regionText(region),
+                        QStringLiteral("--scrolling"), QStringLiteral("--auto-scroll"), QStringLiteral("-o"), out},
+                       out, [&] {
+                         // Input first (the monitor is chosen already), then the screen.
+                         if (!dialogShown(before)) return;
+                         user.click(remoteInteraction());
+                         user.click(shareButton());
+                         ++answered;
+                         if (!dialogGone(before) || !dialogShown(before)) return;
+                         user.click(monitorRow());
+                         user.click(shareButton());
+                         ++answered;
+                       });
+  ASSERT_EQ(answered, 2) << "the portal's dialogs did not show";
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_FALSE(run.err.contains(QLatin1String("warning:"))) << run.err.toStdString();
+  // Why the desktop asked, said once.
+  EXPECT_EQ(run.err.count(QLatin1String("asks each time")), 1) << run.err.toStdString();
+
+  // Where the view ended is where the capture must end.
+  const std::vector<int> end = support::findInTruth(lookSettled(region), truth, 0, 0, truth.width(), 2);
+  ASSERT_EQ(end.size(), 1u) << "the end of the document is not (once) in the truth";
+  ASSERT_GT(end.front(), 0) << "auto-scroll did not move the view";
+  const QImage expected = truth.copy(0, 0, truth.width(), end.front() + region.height());
+  const support::RowComparison comparison = support::compareRows(run.image, expected);
+  if (!comparison.exact()) {
+    saveForLooking(run.image, "portal-auto-result.png");
+    saveForLooking(expected, "portal-auto-expected.png");
+  }
+  EXPECT_TRUE(comparison.exact()) << comparison.describe() << "\n" << run.err.toStdString();
+  std::printf("| zenity text view through the desktop portal (mutter) | auto | %d rows | true rows %d | exact %s |\n",
+              run.image.height(), expected.height(), comparison.exact() ? "yes" : "NO");
 }
 
 }  // namespace

@@ -82,18 +82,35 @@ bool PortalInputInjector::postKey(std::uint16_t macKeyCode, bool isDown) {
   return true;
 }
 
-void PortalInputInjector::ensureSession() {
-  // Opened on first use: only a capture that scrolls by itself needs the user's leave to send
+std::optional<PlatformError> PortalInputInjector::prepare() {
+  auto opened = std::make_shared<std::promise<std::optional<PlatformError>>>();
+  std::future<std::optional<PlatformError>> result = opened->get_future();
+  {
+    std::lock_guard lock(mutex_);
+    sessionRefused_ = false;  // asked again for a new capture
+    queue_.push_back({Clock::now(), nullptr});
+    queue_.back().open = opened;
+    wake_.notify_all();
+  }
+  return result.get();
+}
+
+std::optional<PlatformError> PortalInputInjector::ensureSession() {
+  // Opened when first needed: only a capture that scrolls by itself needs the user's leave to send
   // input, and the desktop may ask for it each time.
   {
     std::lock_guard lock(mutex_);
-    if (session_ || sessionRefused_ || stopping_) return;
+    if (session_) return std::nullopt;
+    if (sessionRefused_ || stopping_)
+      return PlatformError{PlatformError::Kind::failed, QStringLiteral("PortalInput"), -1,
+                           QStringLiteral("no remote-desktop session")};
   }
   const Clock::time_point before = Clock::now();
   PlatformError problem;
   std::unique_ptr<PortalCastSession> session =
       PortalCastSession::open(PortalCastSession::Input::pointerAndKeyboard, &problem);
-  if (!session) std::fprintf(stderr, "rollagram: auto-scroll cannot scroll: %s\n", qPrintable(problem.message));
+  // The dialog fades out for a moment; nothing of it may be recorded.
+  if (session && session->askedUser()) std::this_thread::sleep_for(kDialogGone);
   // The events after this one keep their distance from it (a wheel step its settle time).
   const Clock::duration opening = Clock::now() - before;
   std::lock_guard lock(mutex_);
@@ -101,6 +118,8 @@ void PortalInputInjector::ensureSession() {
   sessionRefused_ = !session_;
   for (Event& later : queue_) later.at += opening;
   lastQueued_ += opening;
+  if (!session_) return problem;
+  return std::nullopt;
 }
 
 void PortalInputInjector::run() {
@@ -119,8 +138,9 @@ void PortalInputInjector::run() {
     Event event = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    ensureSession();
-    event.send(session_.get());
+    std::optional<PlatformError> problem = ensureSession();
+    if (event.open) event.open->set_value(problem);
+    if (event.send) event.send(session_.get());
     lock.lock();
   }
   lock.unlock();

@@ -5,12 +5,14 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "platform/input_injector.h"
+#include "platform/types.h"
 
 namespace rollagram::platform::wayland {
 
@@ -28,6 +30,8 @@ class PortalInputInjector final : public InputInjector {
   static constexpr std::chrono::milliseconds kSettleAfterMotion{300};
   // Between two key events, as between a real key's press and release.
   static constexpr std::chrono::milliseconds kKeyGap{30};
+  // How long the desktop's dialog takes to go from the screen after it was answered.
+  static constexpr std::chrono::milliseconds kDialogGone{700};
 
   PortalInputInjector();
   ~PortalInputInjector() override;
@@ -37,6 +41,9 @@ class PortalInputInjector final : public InputInjector {
   // Other keyboards' modifiers are not visible to us; the session holds none but those it pressed.
   bool modifiersHeld() override { return false; }
   void releaseModifiers() override {}
+  // Opens the remote-desktop session now (the desktop's dialog, unless it remembers) and waits
+  // until the dialog is gone from the screen.
+  std::optional<PlatformError> prepare() override;
   bool movePointer(QPoint location);
   std::optional<QPoint> lastPointerLocation();
 
@@ -45,10 +52,13 @@ class PortalInputInjector final : public InputInjector {
   struct Event {
     Clock::time_point at;
     std::function<void(PortalCastSession*)> send;
+    // Told whether there is a session (prepare()).
+    std::shared_ptr<std::promise<std::optional<PlatformError>>> open = {};
   };
   void enqueue(Clock::time_point at, std::function<void(PortalCastSession*)> send);
   void run();
-  void ensureSession();  // on the sender thread
+  // On the sender thread; the reason when there is no session.
+  std::optional<PlatformError> ensureSession();
 
   std::mutex mutex_;
   std::condition_variable wake_;
