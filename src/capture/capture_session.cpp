@@ -47,6 +47,10 @@ void CaptureSession::status(const QString& text) {
 
 std::optional<platform::PlatformError> CaptureSession::startCapture(const QRectF& region) {
   if (isCapturing_) return std::nullopt;
+  // A desktop that asks before letting us scroll asks before the first frame, not over it.
+  if (autoScroll) {
+    if (auto refused = platform_.inputInjector().prepare()) return refused;
+  }
   isCapturing_ = true;
   captureRegion_ = region;
   capturedFrames_.clear();

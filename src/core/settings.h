@@ -25,6 +25,10 @@ inline constexpr const char* lastSaveFolder = "lastSaveFolder";
 inline constexpr const char* stitchDebug = "rollagram.stitchDebug";
 // The online OCR service URL (a setting so tests can point it at a loopback server).
 inline constexpr const char* ocrSpaceURL = "ocr_space_url";
+// The desktop portal's tokens that let the next screen-cast (or remote-desktop) session start
+// without asking the user again. Secrets of a kind: never logged.
+inline constexpr const char* portalCastRestoreToken = "waylandPortal.castRestoreToken";
+inline constexpr const char* portalInputRestoreToken = "waylandPortal.inputRestoreToken";
 // "hotkey_1" ... "hotkey_5"
 QString hotkey(int slot);
 }  // namespace SettingsKey

@@ -2,6 +2,9 @@
 
 #include <QPoint>
 #include <cstdint>
+#include <optional>
+
+#include "platform/types.h"
 
 namespace rollagram::platform {
 
@@ -46,6 +49,9 @@ class InputInjector {
   virtual bool modifiersHeld() = 0;
   // Lets go of every held modifier key, so that the next injected event carries none.
   virtual void releaseModifiers() = 0;
+  // Called before a capture that will send input starts recording. A backend that must ask the
+  // user first (a desktop's dialog) asks now, while nothing is recorded yet; a refusal is the error.
+  virtual std::optional<PlatformError> prepare() { return std::nullopt; }
 
  protected:
   InputInjector() = default;

@@ -57,7 +57,8 @@ class WaylandPortalTest : public ::testing::Test {
   ProgramRun run(const QStringList& arguments, const QString& output = {}) {
     QProcessEnvironment env = session_->environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ROLLAGRAM_WAYLAND_SERVICES"), QStringLiteral("portal"));
+    // xdg-desktop-portal-wlr's screen cast wants DMA buffers, which the software renderer has none of.
+    env.insert(QStringLiteral("ROLLAGRAM_WAYLAND_SERVICES"), QStringLiteral("portal-screenshot"));
     env.insert(QStringLiteral("HOME"), dir_.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.path());
     QStringList command = SwaySession::asSessionUser();

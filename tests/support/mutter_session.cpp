@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "support/sway_session.h"
@@ -22,7 +23,7 @@ constexpr char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:path=%1/bus</listen>
+  <listen>unix:path=%1/bus</listen>%2
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow user="*"/>
@@ -46,7 +47,7 @@ waitfor "$rt/bus"
 pipewire & pids="$pids $!"
 waitfor "$rt/pipewire-0"
 wireplumber & pids="$pids $!"
-mutter --headless %1 --wayland --no-x11 & pids="$pids $!"
+env -u WAYLAND_DISPLAY mutter --headless %1 --wayland --no-x11 & pids="$pids $!"
 wait $!
 stop
 )";
@@ -57,12 +58,12 @@ bool writeFile(const QString& path, const QByteArray& data) {
 }
 
 // Runs a helper program to its end; its standard output, or nothing when it failed.
-std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments,
-                                  const QProcessEnvironment& env) {
+std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+                                  int timeoutMs = 5000) {
   QProcess process;
   process.setProcessEnvironment(env);
   process.start(program, arguments);
-  if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+  if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     return std::nullopt;
   return process.readAllStandardOutput();
 }
@@ -70,6 +71,14 @@ std::optional<QByteArray> runTool(const QString& program, const QStringList& arg
 }  // namespace
 
 MutterSession::~MutterSession() { stop(); }
+
+std::optional<std::string> MutterSession::portalUnavailable() {
+  for (const char* program : {"/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-gnome"}) {
+    if (!QFileInfo(QString::fromLatin1(program)).isExecutable())
+      return std::string(program) + " is not installed (scripts/install-deps installs it)";
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> MutterSession::unavailable() {
   for (const char* program : {"mutter", "pipewire", "wireplumber", "pw-cli", "dbus-daemon", "dbus-send", "setpriv"}) {
@@ -98,8 +107,10 @@ bool MutterSession::start(const Options& options, std::string* error) {
   for (const QSize& size : options.monitors)
     monitors << QStringLiteral("--virtual-monitor %1x%2").arg(size.width()).arg(size.height());
   const QString launcher = runtime_.filePath(QStringLiteral("session.sh"));
+  // The portal is a service the bus starts; without it, nothing is started on demand.
+  const QString services = options.desktopPortal ? QStringLiteral("\n  <standard_session_servicedirs/>") : QString();
   if (!writeFile(runtime_.filePath(QStringLiteral("bus.conf")),
-                 QString::fromLatin1(kBusConfig).arg(runtime_.path()).toUtf8()) ||
+                 QString::fromLatin1(kBusConfig).arg(runtime_.path(), services).toUtf8()) ||
       !writeFile(launcher, QString::fromLatin1(kLauncher).arg(monitors.join(QLatin1Char(' '))).toUtf8())) {
     *error = "cannot write the session's files";
     return false;
@@ -115,6 +126,16 @@ bool MutterSession::start(const Options& options, std::string* error) {
   // No dconf daemon: GNOME's settings stay in memory with their defaults.
   env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
   env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+  if (options.desktopPortal) {
+    // What the services the bus starts inherit: the portal picks its GNOME backend by the
+    // desktop's name, and that backend opens its dialogs on mutter (which is told to ignore
+    // WAYLAND_DISPLAY, meant for its clients).
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
+  }
   session_->setProcessEnvironment(env);
   session_->setProcessChannelMode(QProcess::MergedChannels);
   session_->setStandardOutputFile(runtime_.filePath(QStringLiteral("mutter.log")));
@@ -153,6 +174,20 @@ bool MutterSession::start(const Options& options, std::string* error) {
   if (!ready || session_->state() != QProcess::Running) {
     *error = "mutter did not come up: " + log();
     return false;
+  }
+  if (options.desktopPortal) {
+    // The portal's first start (and its backends') takes seconds on a busy machine.
+    const auto version = runTool(
+        QStringLiteral("dbus-send"),
+        {QStringLiteral("--bus=") + busAddress(), QStringLiteral("--print-reply"),
+         QStringLiteral("--reply-timeout=90000"), QStringLiteral("--dest=org.freedesktop.portal.Desktop"),
+         QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+         QStringLiteral("string:org.freedesktop.portal.ScreenCast"), QStringLiteral("string:version")},
+        client, 100000);
+    if (!version) {
+      *error = "the desktop portal offers no screen cast: " + log();
+      return false;
+    }
   }
   return true;
 }

@@ -28,6 +28,9 @@ class MutterSession {
     // One virtual monitor each. mutter makes the largest the primary one, at the layout's
     // origin, and puts the others to its right.
     std::vector<QSize> monitors{QSize(1280, 800)};
+    // xdg-desktop-portal with its GNOME backend, started by the bus on first use (and once
+    // before start() returns, as its first start is slow). Its dialogs open on mutter.
+    bool desktopPortal = false;
   };
 
   MutterSession() = default;
@@ -37,6 +40,8 @@ class MutterSession {
 
   // Why mutter cannot run here ("mutter is not installed"), or nothing.
   static std::optional<std::string> unavailable();
+  // Why the desktop portal cannot run in it, or nothing.
+  static std::optional<std::string> portalUnavailable();
 
   // Starts the bus, PipeWire, WirePlumber and mutter and waits until mutter's screen-cast service
   // answers on the bus and PipeWire has a session manager.

@@ -22,12 +22,16 @@ std::unique_ptr<Platform> createWaylandPlatform(core::Scheduler& scheduler, std:
     if (error) *error = reason;
     return nullptr;
   }
-  // The best service set the desktop offers: the wlroots protocols, GNOME's own services, then
-  // the desktop portal's screenshots. ROLLAGRAM_WAYLAND_SERVICES names one instead.
+  // The best service set the desktop offers: the wlroots protocols, GNOME's own services, the
+  // desktop portal's screen casts, then its screenshots. ROLLAGRAM_WAYLAND_SERVICES names one
+  // instead ("portal-screenshot" the last, for portals whose screen cast cannot work).
   const char* forced = std::getenv("ROLLAGRAM_WAYLAND_SERVICES");
   const std::string services = forced != nullptr ? forced : "";
-  if (!services.empty() && services != "wlroots" && services != "gnome" && services != "portal") {
-    if (error) *error = "unknown ROLLAGRAM_WAYLAND_SERVICES \"" + services + "\" (expected wlroots, gnome or portal)";
+  if (!services.empty() && services != "wlroots" && services != "gnome" && services != "portal" &&
+      services != "portal-screenshot") {
+    if (error)
+      *error = "unknown ROLLAGRAM_WAYLAND_SERVICES \"" + services +
+               "\" (expected wlroots, gnome, portal or portal-screenshot)";
     return nullptr;
   }
   auto allowed = [&](const char* name) { return services.empty() || services == name; };
@@ -36,8 +40,13 @@ std::unique_ptr<Platform> createWaylandPlatform(core::Scheduler& scheduler, std:
   }
 #ifdef ROLLAGRAM_HAVE_MUTTER
   if (allowed("gnome") && mutterScreenCastOffered()) return createMutterPlatform(std::move(connection));
+  // Restore tokens (version 4) let the user's answer stand for later captures.
+  if (allowed("portal") && portalVersion(QDBusConnection::sessionBus(), QStringLiteral("ScreenCast")) >= 4) {
+    return createPortalCastPlatform(std::move(connection));
+  }
 #endif
-  if (allowed("portal") && portalVersion(QDBusConnection::sessionBus(), QStringLiteral("Screenshot")) > 0) {
+  if ((allowed("portal") || services == "portal-screenshot") &&
+      portalVersion(QDBusConnection::sessionBus(), QStringLiteral("Screenshot")) > 0) {
     return createPortalPlatform(std::move(connection), scheduler);
   }
   if (error) {

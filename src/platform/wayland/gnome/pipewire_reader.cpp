@@ -5,6 +5,8 @@
 #include <spa/pod/builder.h>
 #include <wayland-client-protocol.h>
 
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <algorithm>
 #include <mutex>
@@ -44,13 +46,18 @@ void onProcessTrampoline(void* data) { static_cast<PipeWireReader*>(data)->onPro
 
 }  // namespace
 
-std::unique_ptr<PipeWireReader> PipeWireReader::connect(std::uint32_t node, QString* error) {
+std::unique_ptr<PipeWireReader> PipeWireReader::connect(std::uint32_t node, QString* error, int remoteFd) {
   static std::once_flag initialized;
   std::call_once(initialized, [] { pw_init(nullptr, nullptr); });
   std::unique_ptr<PipeWireReader> reader(new PipeWireReader());
   reader->loop_ = pw_loop_new(nullptr);
   if (reader->loop_ != nullptr) reader->context_ = pw_context_new(reader->loop_, nullptr, 0);
-  if (reader->context_ != nullptr) reader->core_ = pw_context_connect(reader->context_, nullptr, 0);
+  if (reader->context_ != nullptr) {
+    reader->core_ = remoteFd >= 0 ? pw_context_connect_fd(reader->context_, remoteFd, nullptr, 0)
+                                  : pw_context_connect(reader->context_, nullptr, 0);
+  } else if (remoteFd >= 0) {
+    close(remoteFd);
+  }
   if (reader->core_ == nullptr) {
     if (error) *error = QStringLiteral("PipeWire is not running in this session");
     return nullptr;

@@ -19,9 +19,11 @@ class PipeWireReader {
  public:
   enum class Wait { picture, stopped, timeout, failed };
 
-  // Connects to the PipeWire daemon of the session (XDG_RUNTIME_DIR) and asks for `node`'s
-  // stream. nullptr with the reason when there is no daemon.
-  static std::unique_ptr<PipeWireReader> connect(std::uint32_t node, QString* error);
+  // Connects to the PipeWire daemon of the session (XDG_RUNTIME_DIR), or through `remoteFd` when
+  // it is not -1 (the desktop portal's OpenPipeWireRemote, which shows only the nodes we were
+  // granted; the reader takes it over), and asks for `node`'s stream. nullptr with the reason
+  // when there is no daemon.
+  static std::unique_ptr<PipeWireReader> connect(std::uint32_t node, QString* error, int remoteFd = -1);
   ~PipeWireReader();
   PipeWireReader(const PipeWireReader&) = delete;
   PipeWireReader& operator=(const PipeWireReader&) = delete;
