@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 #include "platform/wayland/portal/portal_cast_session.h"
 #include "platform/x11/key_map.h"
@@ -19,29 +21,20 @@ void sendMotion(PortalCastSession* session, QPoint location) {
 
 }  // namespace
 
-PortalInputInjector::PortalInputInjector() { sender_ = std::thread(&PortalInputInjector::run, this); }
+PortalInputInjector::PortalInputInjector() : queue_({}, {}, [this] { session_.reset(); }) {}
 
 PortalInputInjector::~PortalInputInjector() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (sender_.joinable()) sender_.join();
-}
-
-void PortalInputInjector::enqueue(Clock::time_point at, std::function<void(PortalCastSession*)> send) {
-  // Events keep their order: none is sent before the one queued ahead of it.
-  if (at < lastQueued_) at = lastQueued_;
-  lastQueued_ = at;
-  queue_.push_back({at, std::move(send)});
-  wake_.notify_all();
+  std::lock_guard lock(mutex_);
+  stopping_ = true;  // what is still queued goes out only to a session already open
 }
 
 bool PortalInputInjector::movePointer(QPoint location) {
   std::lock_guard lock(mutex_);
   pointerAt_ = location;
-  enqueue(Clock::now(), [location](PortalCastSession* session) { sendMotion(session, location); });
+  queue_.post(Clock::now(), [this, location] {
+    ensureSession();
+    sendMotion(session_.get(), location);
+  });
   return true;
 }
 
@@ -60,12 +53,15 @@ bool PortalInputInjector::postWheel(QPoint location, double deltaYPixels) {
   Clock::time_point wheelAt = Clock::now();
   if (pointerAt_ != location) {
     pointerAt_ = location;
-    enqueue(wheelAt, [location](PortalCastSession* session) { sendMotion(session, location); });
-    wheelAt = lastQueued_ + kSettleAfterMotion;
+    wheelAt = queue_.post(wheelAt, [this, location] {
+      ensureSession();
+      sendMotion(session_.get(), location);
+    }) + kSettleAfterMotion;
   }
   for (int click = 0; click < clicks; ++click) {
-    enqueue(wheelAt, [direction](PortalCastSession* session) {
-      if (session) session->scrollDiscrete(direction);
+    queue_.post(wheelAt, [this, direction] {
+      ensureSession();
+      if (session_) session_->scrollDiscrete(direction);
     });
   }
   return true;
@@ -76,8 +72,9 @@ bool PortalInputInjector::postKey(std::uint16_t macKeyCode, bool isDown) {
   if (keysym == 0) return false;
   std::lock_guard lock(mutex_);
   if (sessionRefused_) return false;
-  enqueue(std::max(Clock::now(), lastQueued_ + kKeyGap), [keysym, isDown](PortalCastSession* session) {
-    if (session) session->keysym(static_cast<std::uint32_t>(keysym), isDown);
+  queue_.postSpaced(kKeyGap, [this, keysym, isDown] {
+    ensureSession();
+    if (session_) session_->keysym(static_cast<std::uint32_t>(keysym), isDown);
   });
   return true;
 }
@@ -88,10 +85,8 @@ std::optional<PlatformError> PortalInputInjector::prepare() {
   {
     std::lock_guard lock(mutex_);
     sessionRefused_ = false;  // asked again for a new capture
-    queue_.push_back({Clock::now(), nullptr});
-    queue_.back().open = opened;
-    wake_.notify_all();
   }
+  queue_.post(Clock::now(), [this, opened] { opened->set_value(ensureSession()); });
   return result.get();
 }
 
@@ -113,38 +108,12 @@ std::optional<PlatformError> PortalInputInjector::ensureSession() {
   if (session && session->askedUser()) std::this_thread::sleep_for(kDialogGone);
   // The events after this one keep their distance from it (a wheel step its settle time).
   const Clock::duration opening = Clock::now() - before;
+  queue_.delayQueued(opening);
   std::lock_guard lock(mutex_);
   session_ = std::move(session);
   sessionRefused_ = !session_;
-  for (Event& later : queue_) later.at += opening;
-  lastQueued_ += opening;
   if (!session_) return problem;
   return std::nullopt;
-}
-
-void PortalInputInjector::run() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (stopping_ && queue_.empty()) break;
-    if (queue_.empty()) {
-      wake_.wait(lock);
-      continue;
-    }
-    const Clock::time_point at = queue_.front().at;
-    if (!stopping_ && Clock::now() < at) {
-      wake_.wait_until(lock, at);
-      continue;
-    }
-    Event event = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    std::optional<PlatformError> problem = ensureSession();
-    if (event.open) event.open->set_value(problem);
-    if (event.send) event.send(session_.get());
-    lock.lock();
-  }
-  lock.unlock();
-  session_.reset();
 }
 
 }  // namespace rollagram::platform::wayland

@@ -2,17 +2,13 @@
 
 #include <QPoint>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/input_injector.h"
 #include "platform/types.h"
+#include "platform/wayland/timed_event_queue.h"
 
 namespace rollagram::platform::wayland {
 
@@ -48,27 +44,16 @@ class PortalInputInjector final : public InputInjector {
   std::optional<QPoint> lastPointerLocation();
 
  private:
-  using Clock = std::chrono::steady_clock;
-  struct Event {
-    Clock::time_point at;
-    std::function<void(PortalCastSession*)> send;
-    // Told whether there is a session (prepare()).
-    std::shared_ptr<std::promise<std::optional<PlatformError>>> open = {};
-  };
-  void enqueue(Clock::time_point at, std::function<void(PortalCastSession*)> send);
-  void run();
+  using Clock = TimedEventQueue::Clock;
   // On the sender thread; the reason when there is no session.
   std::optional<PlatformError> ensureSession();
 
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Event> queue_;
-  Clock::time_point lastQueued_{};
   std::optional<QPoint> pointerAt_;
   bool stopping_ = false;
   bool sessionRefused_ = false;                 // the user said no: not asked again for this run
   std::unique_ptr<PortalCastSession> session_;  // used on the sender thread only
-  std::thread sender_;
+  TimedEventQueue queue_;                       // last: its thread ends before the members above
 };
 
 }  // namespace rollagram::platform::wayland
