@@ -33,10 +33,12 @@ class MutterPlatform final : public Platform {
   explicit MutterPlatform(std::unique_ptr<Connection> connection)
       : connection_(std::move(connection)),
         injector_(*connection_),
-        // mutter lists windows only to gnome-shell: monitors only.
+        // mutter lists windows only to gnome-shell: monitors only. It focuses every new window
+        // (focus-stealing prevention lets through a Wayland client's windows), places it, and
+        // draws a full-screen one over black.
         windowSystem_(
             *connection_, [this] { return injector_.lastPointerLocation(); },
-            [this](QPoint location) { injector_.movePointer(location); }),
+            [this](QPoint location) { injector_.movePointer(location); }, true),
         grabber_(*connection_) {}
 
   QString name() const override { return QStringLiteral("wayland"); }
