@@ -208,6 +208,61 @@ class GnomeTray : public MutterTest {
     return QImage::fromData(paste.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
   }
 
+  // zenity's text view of `file`, of the given size; its text area on the primary monitor, once
+  // still.
+  std::optional<QRect> textViewer(const QString& file, QSize size) {
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("GTK_OVERLAY_SCROLLING"), QStringLiteral("0"));
+    extra.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    extra.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("gtk")));
+    mutter().launch(
+        QStringLiteral("zenity"),
+        {QStringLiteral("--text-info"), QStringLiteral("--title=doc"), QStringLiteral("--width=%1").arg(size.width()),
+         QStringLiteral("--height=%1").arg(size.height()), QStringLiteral("--filename=") + file},
+        extra);
+    std::optional<support::FilledArea> text;
+    testing::waitForCondition(
+        [&] {
+          const QImage shot = screenSettled(kPrimary, 5000);
+          text = shot.isNull() ? std::nullopt
+                               : support::largeAreaInMiddleColumn(shot, 0xffffffffu, QSize(300, size.height() / 2));
+          return text.has_value();
+        },
+        30000, 200);
+    return text ? std::optional(text->box) : std::nullopt;
+  }
+
+  QString writeDocument(int lines) {
+    const QString path = dir_.filePath(QStringLiteral("document.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    const char* words[] = {"scroll", "capture", "frame", "pixel", "row", "stitch", "window", "output", "damage"};
+    for (int i = 1; i <= lines; ++i) {
+      QString line = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+      for (int w = 0; w < 2 + (i * 7) % 11; ++w) line += QLatin1Char(' ') + QLatin1String(words[(i * 5 + w * 3) % 9]);
+      file.write(line.toUtf8() + '\n');
+    }
+    return path;
+  }
+
+  // Waits until the selection overlay dims `area`, which showed `before`.
+  bool waitForDimming(const QRect& area, const QImage& before) {
+    const auto meanGray = [](const QImage& image) {
+      qint64 sum = 0;
+      for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) sum += qGray(image.pixel(x, y));
+      }
+      return double(sum) / ((image.height() + 3) / 4) / ((image.width() + 3) / 4);
+    };
+    const double was = meanGray(before);
+    return testing::waitForCondition(
+        [&] {
+          const QImage now = screen(area);
+          return !now.isNull() && meanGray(now) < was * 0.8;
+        },
+        15000, 100);
+  }
+
   static constexpr std::uint32_t kShift = 0xffe1, kReturn = 0xff0d, kControl = 0xffe3;
   // Both monitors: the tall primary one at the origin, where windows open, and a 1280 × 800 one to
   // its right.
@@ -302,6 +357,94 @@ TEST_F(GnomeTray, RegionSelectedWithThePointerAndCopiedIsImvsPicture) {
   if (copied != picture.copy(inPicture)) copied.save(outputDir() + QStringLiteral("/region-copied.png"));
   EXPECT_TRUE(copied == picture.copy(inPicture))
       << "the copied image is not imv's picture; it is in " ROLLAGRAM_TEST_OUTPUT_DIR;
+}
+
+// The scrolling flow with auto-scroll over zenity's text view, started as a user starts it on
+// GNOME (`rollagram scrolling`): while it runs the region shows only the view, drawn as with the
+// focus (nothing of ours in it, the focus back with the application), the wheel reaches the view,
+// and the result is row-exact against the same document in a view tall enough for all of it.
+TEST_F(GnomeTray, AutoScrollingCaptureKeepsOursOutOfTheRegionAndIsRowExact) {
+  ASSERT_NO_FATAL_FAILURE(startApp());
+  const QString doc = writeDocument(90);
+  const std::optional<QRect> tallText = textViewer(doc, QSize(900, 2300));
+  ASSERT_TRUE(tallText) << "the tall view did not show";
+  const QImage tallShot = screenSettled(*tallText);
+  mutter().stopClients();
+  const std::optional<QRect> smallText = textViewer(doc, QSize(900, 520));
+  ASSERT_TRUE(smallText) << "the small view did not show";
+  ASSERT_LE(smallText->width(), tallText->width());
+  const QRect region = *smallText;
+  const QImage truth = tallShot.copy(0, 0, region.width(), tallShot.height());
+  ASSERT_LT(region.height() * 2, truth.height()) << "the document must be taller than the view";
+  const QImage before = screenSettled(region);
+  ASSERT_EQ(support::findInTruth(before, truth, 0, 0, truth.width(), 2), std::vector<int>{0});
+
+  ASSERT_EQ(runSecond({QStringLiteral("scrolling")}), 0);
+  ASSERT_TRUE(waitForOutput("[rollagram] toggleCapture: state=idle")) << output_.toStdString();
+  ASSERT_TRUE(waitForDimming(region, before)) << "no selection overlay\n" << output_.toStdString();
+  drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
+  settle(300);
+  key('a');
+  ASSERT_TRUE(waitForOutput("[rollagram] autoScroll = ON")) << output_.toStdString();
+  key(kReturn);
+  ASSERT_TRUE(waitForOutput("Stream started")) << output_.toStdString();
+
+  // While the view moves, every look at the region finds rows of the focused view, and nothing of
+  // ours. Once it stands still at its end the result window is due, and takes the focus.
+  int looks = 0;
+  QString foreign;
+  QImage odd, last;
+  for (int tries = 0; tries < 120 && looks < 60; ++tries) {
+    const QImage during = screen(region);
+    if (during.isNull()) continue;
+    if (during == last) break;
+    last = during;
+    ++looks;
+    if (support::findInTruth(during, truth, 0, 0, truth.width(), 2).size() != 1) {
+      foreign += QStringLiteral(" %1").arg(looks);
+      odd = during;
+    }
+  }
+  if (!odd.isNull()) {
+    odd.save(outputDir() + QStringLiteral("/scrolling-odd-look.png"));
+    truth.save(outputDir() + QStringLiteral("/scrolling-truth.png"));
+  }
+  EXPECT_GT(looks, 0);
+  EXPECT_TRUE(foreign.isEmpty()) << "looks at the region that were not the focused view:" << foreign.toStdString()
+                                 << " of " << looks << "; the last is in " ROLLAGRAM_TEST_OUTPUT_DIR;
+
+  ASSERT_TRUE(waitForOutput("[rollagram] onStitchComplete fired (auto-stop)", 240000)) << output_.toStdString();
+  // The result window comes up with the focus (mutter gives a new window the focus): Ctrl+C.
+  settle(1500);
+  input_->keysym(kControl, true);
+  key('c');
+  input_->keysym(kControl, false);
+  ASSERT_TRUE(waitForOutput("[rollagram] clipboard: ")) << output_.toStdString();
+  const QImage result = clipboardImage();
+  ASSERT_FALSE(result.isNull());
+  // Where the view ended is where the result must end: read once ours are gone and the view has
+  // the focus again.
+  app_.terminate();
+  app_.waitForFinished(10000);
+  const QImage endView = screenSettled(region);
+  EXPECT_FALSE(endView == before) << "the wheel did not reach the view";
+  const std::vector<int> end = support::findInTruth(endView, truth, 0, 0, truth.width(), 2);
+  if (end.size() != 1) {
+    endView.save(outputDir() + QStringLiteral("/scrolling-end-view.png"));
+    truth.save(outputDir() + QStringLiteral("/scrolling-truth.png"));
+  }
+  ASSERT_EQ(end.size(), 1u) << "the view's end is not (once) in the truth; both in " ROLLAGRAM_TEST_OUTPUT_DIR;
+  const QImage expected = truth.copy(0, 0, truth.width(), end.front() + region.height());
+  const support::RowComparison comparison = support::compareRows(result, expected);
+  if (!comparison.exact()) {
+    result.save(outputDir() + QStringLiteral("/scrolling-result.png"));
+    expected.save(outputDir() + QStringLiteral("/scrolling-expected.png"));
+  }
+  EXPECT_TRUE(comparison.exact()) << comparison.describe() << "\n" << output_.toStdString();
+  std::printf(
+      "| zenity text view on mutter, tray flow | auto | %d looks while it moved | %d rows | true rows %d | exact %s "
+      "|\n",
+      looks, result.height(), expected.height(), comparison.exact() ? "yes" : "NO");
 }
 
 }  // namespace
