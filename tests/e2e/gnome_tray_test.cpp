@@ -86,8 +86,8 @@ class GnomeTray : public MutterTest {
     platform::PlatformError error;
     input_ = MutterRemoteSession::open(kLayout, MutterRemoteSession::Input::pointerAndKeyboard, true, &error);
     ASSERT_TRUE(input_) << error.message.toStdString();
-    // mutter adds the session's keyboard to the seat with its first key, and a window focused
-    // before that never gets keys from it: a Shift first, while nothing is shown.
+    // The first key of a new input session never reaches a window (measured with zenity's entry):
+    // a Shift first, while nothing is shown.
     key(kShift);
     QThread::msleep(200);
   }

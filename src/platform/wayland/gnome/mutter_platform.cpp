@@ -33,9 +33,8 @@ class MutterPlatform final : public Platform {
   explicit MutterPlatform(std::unique_ptr<Connection> connection)
       : connection_(std::move(connection)),
         injector_(*connection_),
-        // mutter lists windows only to gnome-shell: monitors only. It focuses every new window
-        // (focus-stealing prevention lets through a Wayland client's windows), places it, and
-        // draws a full-screen one over black.
+        // mutter lists windows only to gnome-shell: monitors only. It gives every new window of
+        // ours the focus, places it where it likes, and draws a full-screen one over black.
         windowSystem_(
             *connection_, [this] { return injector_.lastPointerLocation(); },
             [this](QPoint location) { injector_.movePointer(location); }, true),
