@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QVariant>
 #include <QWindow>
 
@@ -10,6 +11,7 @@ namespace rollagram::overlays {
 namespace {
 constexpr char kPlacedTitle[] = "rollagramPlacedTitle";
 constexpr char kShape[] = "rollagramShape";
+constexpr char kFullScreen[] = "rollagramFullScreen";
 }  // namespace
 
 QColor blendedTowardsWhite(const QColor& color, double fraction) {
@@ -32,7 +34,7 @@ QFont monospacedFont(double pixelSize, QFont::Weight weight) {
 }
 
 bool canBeSeeThrough(platform::WindowSystem& windowSystem) {
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return windowSystem.showsBelowFullScreen();
   return windowSystem.hasCompositingManager();
 }
 
@@ -65,11 +67,24 @@ bool placeOverlayWindow(QWidget* widget, platform::WindowSystem& windowSystem, c
     static int placedWindows = 0;
     title = QStringLiteral("rollagram overlay %1").arg(++placedWindows);
   }
-  if (!windowSystem.placeOwnWindow(title, pixels, takesFocus)) return false;
-  widget->setWindowTitle(title);
-  widget->setProperty(kPlacedTitle, title);
-  return true;
+  if (windowSystem.placeOwnWindow(title, pixels, takesFocus)) {
+    widget->setWindowTitle(title);
+    widget->setProperty(kPlacedTitle, title);
+    return true;
+  }
+  // A compositor that places every window itself (mutter) still shows a full-screen one over
+  // exactly the monitor it is asked for, above the others.
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->geometry() != pixels) continue;
+    widget->setScreen(screen);
+    widget->setWindowState(widget->windowState() | Qt::WindowFullScreen);
+    widget->setProperty(kFullScreen, true);
+    return true;
+  }
+  return false;
 }
+
+bool isPlacedFullScreen(const QWidget* widget) { return widget->property(kFullScreen).toBool(); }
 
 void setTransparentForInput(QWidget* widget, bool transparent, platform::WindowSystem* windowSystem) {
   widget->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);

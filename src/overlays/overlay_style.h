@@ -19,8 +19,8 @@ QColor blendedTowardsWhite(const QColor& color, double fraction);
 QFont systemFont(double pixelSize, QFont::Weight weight = QFont::Normal);
 QFont monospacedFont(double pixelSize, QFont::Weight weight = QFont::Normal);
 
-// Whether our windows can be see-through: always on a Wayland compositor; on X11 only while a
-// compositing manager runs.
+// Whether our windows can be see-through: on a Wayland compositor unless it draws full-screen
+// windows over black (mutter); on X11 only while a compositing manager runs.
 bool canBeSeeThrough(platform::WindowSystem& windowSystem);
 
 // Frameless, always on top and unmanaged, so a full-screen overlay covers panels too and keeps the
@@ -32,7 +32,11 @@ void makeOverlayWindow(QWidget* widget, bool composited);
 // the window takes the geometry itself. True when the compositor places it: the window's own
 // position is then unknown to it, and its local coordinates are screen pixels less `pixels`'
 // corner.
+// Where the compositor places windows but not at our request, a window that covers a monitor
+// exactly is shown full-screen on it instead (and counts as placed).
 bool placeOverlayWindow(QWidget* widget, platform::WindowSystem& windowSystem, const QRect& pixels, bool takesFocus);
+// Whether placeOverlayWindow() made the window full-screen rather than having the compositor put it.
+bool isPlacedFullScreen(const QWidget* widget);
 
 // Cuts a window down to `shape` for good: the window system's shape where it has one (X11); on
 // Wayland a mask only limits input, so the window stays whole and paints nothing outside it

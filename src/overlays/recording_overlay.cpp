@@ -39,6 +39,9 @@ RecordingOverlay::~RecordingOverlay() { dismiss(); }
 
 void RecordingOverlay::showIndicator(double maxDurationSeconds, std::function<void()> stop) {
   onStop = std::move(stop);
+  // Placed by such a compositor, the panel could be recorded inside the region and would take the
+  // focus from the application: the recording is stopped by starting the flow again instead.
+  if (!windowSystem_.showsWindowsWithoutFocus()) return;
   auto* panel = new QWidget(
       nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
   panel->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -90,6 +93,8 @@ void RecordingOverlay::showBorder(QRectF region) {
                            .toAlignedRect();
   const QRect frame = borderWindowRect(pixels);
   borderStrips_.reset();
+  // A window the compositor places itself could lie inside the region and be recorded.
+  if (!windowSystem_.showsWindowsWithoutFocus()) return;
   if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
     // One window with a hole would still lie over the region; four strips lie around it.
     borderStrips_ = std::make_unique<FrameStrips>(windowSystem_, pixels, pixels.left() - frame.left(),

@@ -54,6 +54,7 @@ void SelectionOverlay::show(const platform::DisplayInfo& screen) {
 
   focusBefore_.reset();
   placedByCompositor_ = false;
+  withoutFrame_ = false;
   if (placeOverlayWindow(view, windowSystem,
                          QRect(QPoint(int(f.x() / scale), int(f.y() / scale)), screenFrame.size().toSize()), true)) {
     focusBefore_ = focused;
@@ -71,7 +72,19 @@ void SelectionOverlay::showFrame(QRectF rect) {
   if (!view_) return;
   view_->showFrame(rect);
   platform::WindowSystem& windowSystem = platform_.windowSystem();
-  if (placedByCompositor_) {
+  if (placedByCompositor_ && !windowSystem.showsWindowsWithoutFocus()) {
+    // Every window shown now would take the focus from the application (GTK greys a view without
+    // it, and Page Down would not reach it) and would be placed wherever the compositor likes,
+    // inside the region too. When the view goes, the compositor gives the focus back to the
+    // window below it.
+    view_->releaseKeyboard();
+    view_->hide();
+    withoutFrame_ = true;
+  } else if (placedByCompositor_ && isPlacedFullScreen(view_.data())) {
+    // The compositor does not place our windows, so no strips: the full-screen view stays with an
+    // empty input region, and every pointer event goes to the application under it.
+    setTransparentForInput(view_.data(), true, &windowSystem);
+  } else if (placedByCompositor_) {
     // The full-screen view would lie over the region; its input region is the toolkit's to keep.
     view_->hide();
     const double scale = windowSystem.scaleFactor() > 0 ? windowSystem.scaleFactor() : 1.0;
@@ -96,7 +109,7 @@ void SelectionOverlay::showFrame(QRectF rect) {
 }
 
 void SelectionOverlay::setIgnoresMouseEvents(bool ignores) {
-  if (frameStrips_) return;  // they never take the pointer
+  if (frameStrips_ || withoutFrame_) return;  // they never take the pointer
   if (view_) setTransparentForInput(view_.data(), ignores, &platform_.windowSystem());
 }
 
@@ -112,7 +125,7 @@ void SelectionOverlay::orderFront() {
     frameStrips_->setVisible(true);
     return;
   }
-  if (!view_) return;
+  if (!view_ || withoutFrame_) return;
   view_->show();
   view_->raise();
   view_->activateWindow();

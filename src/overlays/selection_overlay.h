@@ -62,6 +62,9 @@ class SelectionOverlay {
   bool placedByCompositor_ = false;
   // The frame display where the compositor placed the view: four windows outside the region.
   std::unique_ptr<FrameStrips> frameStrips_;
+  // No frame display: the compositor would give any window of ours the focus (mutter). The view is
+  // gone, so the application under the region has the focus back, and it stays gone.
+  bool withoutFrame_ = false;
 };
 
 }  // namespace rollagram::overlays

@@ -91,6 +91,14 @@ class WindowSystem {
     (void)picture;
     return nullptr;
   }
+  // Whether a window of ours can be shown during a capture while the application under the region
+  // keeps the keyboard focus. False where the compositor gives every new window the focus and
+  // places it itself (mutter): a frame or a panel shown then greys the application, takes its
+  // keys and may land inside the region, so none is shown.
+  virtual bool showsWindowsWithoutFocus() { return true; }
+  // Whether a see-through full-screen window of ours shows what is below it. mutter puts black
+  // behind a full-screen window; an overlay paints a grab of the screen behind its dimming then.
+  virtual bool showsBelowFullScreen() { return true; }
   // Lets every pointer event through a shown window of ours to what is below it, or takes them
   // again, where the window's own flag does not (Wayland). False when nothing was done.
   virtual bool letInputThrough(QWindow* window, bool through) {

@@ -51,6 +51,9 @@ void ScrollingFlow::onEnter(CapturePhase phase) {
   SelectingFlow::onEnter(phase);
   if (phase != CapturePhase::capturing) return;
   if (overlay_) overlay_->showFrame(region_);
+  // Where any window of ours would take the focus from the application being captured, and land
+  // wherever the compositor likes, the capture runs without a preview.
+  if (!context_.platform.windowSystem().showsWindowsWithoutFocus()) return;
   const QString stopKeys = hotkeys::bindingText(hotkeys::GlobalHotkeyManager::config(hotkeys::HotkeySlot::scrolling));
   preview_ = std::make_unique<overlays::PreviewWindow>(context_.platform.windowSystem(), region_, stopKeys);
   preview_->show();

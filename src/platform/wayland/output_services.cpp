@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/wayland/connection.h"
+#include "platform/wayland/input_region.h"
 #include "platform/wayland/layer_picture.h"
 
 namespace rollagram::platform::wayland {
@@ -46,8 +47,14 @@ QRect layoutOf(Connection& connection) {
   return connection.layoutBounds();
 }
 
-OutputWindowSystem::OutputWindowSystem(Connection& connection, LastPointer lastPointer, MovePointer movePointer)
-    : connection_(connection), lastPointer_(std::move(lastPointer)), movePointer_(std::move(movePointer)) {}
+OutputWindowSystem::OutputWindowSystem(Connection& connection, LastPointer lastPointer, MovePointer movePointer,
+                                       bool mutterRules)
+    : connection_(connection),
+      lastPointer_(std::move(lastPointer)),
+      movePointer_(std::move(movePointer)),
+      mutterRules_(mutterRules) {}
+
+bool OutputWindowSystem::letInputThrough(QWindow* window, bool through) { return setInputTransparent(window, through); }
 
 QPoint OutputWindowSystem::pointerLocation() {
   return lastPointer_ ? lastPointer_().value_or(QPoint(0, 0)) : QPoint(0, 0);

@@ -29,7 +29,10 @@ class OutputWindowSystem final : public WindowSystem {
  public:
   using LastPointer = std::function<std::optional<QPoint>()>;
   using MovePointer = std::function<void(QPoint)>;
-  explicit OutputWindowSystem(Connection& connection, LastPointer lastPointer = {}, MovePointer movePointer = {});
+  // `mutterRules`: the compositor focuses every window we show and places it itself, and puts black
+  // behind a full-screen one.
+  explicit OutputWindowSystem(Connection& connection, LastPointer lastPointer = {}, MovePointer movePointer = {},
+                              bool mutterRules = false);
 
   std::vector<DisplayInfo> displays() override { return displaysOf(connection_); }
   QSize screenSize() override { return screenSizeOf(connection_); }
@@ -41,12 +44,16 @@ class OutputWindowSystem final : public WindowSystem {
   std::optional<WindowId> focusedWindow() override { return std::nullopt; }
   bool activateWindow(WindowId) override { return false; }
   bool hasCompositingManager() override { return true; }
+  bool showsWindowsWithoutFocus() override { return !mutterRules_; }
+  bool showsBelowFullScreen() override { return !mutterRules_; }
+  bool letInputThrough(QWindow* window, bool through) override;
   std::unique_ptr<OverlayPicture> showOverlayPicture(const QRect& pixels, const QImage& picture) override;
 
  private:
   Connection& connection_;
   LastPointer lastPointer_;
   MovePointer movePointer_;
+  bool mutterRules_ = false;
 };
 
 // A Wayland client sees no other application's input: there is nothing to listen to.

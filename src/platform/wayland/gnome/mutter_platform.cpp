@@ -33,10 +33,11 @@ class MutterPlatform final : public Platform {
   explicit MutterPlatform(std::unique_ptr<Connection> connection)
       : connection_(std::move(connection)),
         injector_(*connection_),
-        // mutter lists windows only to gnome-shell: monitors only.
+        // mutter lists windows only to gnome-shell: monitors only. It gives every new window of
+        // ours the focus, places it where it likes, and draws a full-screen one over black.
         windowSystem_(
             *connection_, [this] { return injector_.lastPointerLocation(); },
-            [this](QPoint location) { injector_.movePointer(location); }),
+            [this](QPoint location) { injector_.movePointer(location); }, true),
         grabber_(*connection_) {}
 
   QString name() const override { return QStringLiteral("wayland"); }

@@ -178,6 +178,11 @@ void MutterRemoteSession::scrollDiscrete(int steps) {
   notify(QStringLiteral("NotifyPointerAxisDiscrete"), {QVariant::fromValue(kAxisVertical), steps});
 }
 
+void MutterRemoteSession::leftButton(bool pressed) {
+  constexpr std::int32_t kButtonLeft = 0x110;  // BTN_LEFT of linux/input-event-codes.h
+  notify(QStringLiteral("NotifyPointerButton"), {kButtonLeft, pressed});
+}
+
 void MutterRemoteSession::keysym(std::uint32_t keysym, bool pressed) {
   notify(QStringLiteral("NotifyKeyboardKeysym"), {QVariant::fromValue(keysym), pressed});
 }

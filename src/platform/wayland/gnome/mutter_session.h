@@ -50,6 +50,8 @@ class MutterRemoteSession {
   void movePointer(QPointF inArea);
   void scrollDiscrete(int steps);  // vertical; positive goes down
   void keysym(std::uint32_t keysym, bool pressed);
+  // The left button (a drag is a press, motions and a release).
+  void leftButton(bool pressed);
 
  private:
   MutterRemoteSession() = default;
