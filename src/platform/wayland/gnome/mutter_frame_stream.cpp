@@ -70,40 +70,14 @@ void MutterFrameStream::run(QRect region, QRect visible, double intervalSeconds,
   }
   started->set_value(std::nullopt);
 
-  const int stopFd = worker_.stopFd();
-  QImage previous;
-  QImage pending;  // a new frame that came before the rate limit let it out
-  double pendingTime = 0;
-  double earliest = core::mediaClockNow();
-  for (;;) {
-    int timeoutMs = -1;
-    if (!pending.isNull())
-      timeoutMs = std::max(0, static_cast<int>(std::ceil((earliest - core::mediaClockNow()) * 1000)));
-    QImage picture;
-    const PipeWireReader::Wait waited = reader->next(&picture, timeoutMs, stopFd);
-    if (waited == PipeWireReader::Wait::stopped) break;
-    if (waited == PipeWireReader::Wait::failed) {
-      if (onError_) onError_(streamError(PlatformError::Kind::connectionLost, -5, reader->error()));
-      break;
-    }
-    if (waited == PipeWireReader::Wait::picture) {
-      const double time = core::mediaClockNow();
-      QImage frame = placeInRegion(picture, region, visible);
-      // A redraw elsewhere on the stage, or one that put back what was there.
-      if (frame == (pending.isNull() ? previous : pending)) continue;
-      pending = std::move(frame);
-      pendingTime = time;
-    }
-    if (pending.isNull() || core::mediaClockNow() < earliest) continue;
-    if (pending == previous) {
-      pending = QImage();
-      continue;
-    }
-    previous = std::move(pending);
-    pending = QImage();
-    earliest = std::max(pendingTime, core::mediaClockNow()) + intervalSeconds;
-    if (onFrame_) onFrame_(previous, pendingTime);
-  }
+  const PipeWireReader::Wait end = deliverChangedFrames(
+      *reader, worker_.stopFd(), intervalSeconds, QImage(),
+      [&](const QImage& picture) { return placeInRegion(picture, region, visible); },
+      [this](const QImage& frame, double time) {
+        if (onFrame_) onFrame_(frame, time);
+      });
+  if (end == PipeWireReader::Wait::failed && onError_)
+    onError_(streamError(PlatformError::Kind::connectionLost, -5, reader->error()));
 }
 
 }  // namespace rollagram::platform::wayland

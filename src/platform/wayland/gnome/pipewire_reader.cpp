@@ -9,8 +9,10 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
+#include "core/media_clock.h"
 #include "platform/wayland/shm_image.h"
 
 namespace rollagram::platform::wayland {
@@ -207,6 +209,44 @@ PipeWireReader::Wait PipeWireReader::next(QImage* picture, int timeoutMs, int st
   pw_loop_leave(loop_);
   if (stopSource != nullptr) pw_loop_destroy_source(loop_, stopSource);
   return result;
+}
+
+PipeWireReader::Wait deliverChangedFrames(PipeWireReader& reader, int stopFd, double intervalSeconds,
+                                          const QImage& first, const std::function<QImage(const QImage&)>& toFrame,
+                                          const std::function<void(const QImage&, double)>& onFrame) {
+  QImage previous;
+  QImage pending;  // a new frame that came before the rate limit let it out
+  double pendingTime = 0;
+  double earliest = core::mediaClockNow();
+  if (!first.isNull()) {
+    pending = toFrame(first);
+    pendingTime = core::mediaClockNow();
+  }
+  for (;;) {
+    int timeoutMs = -1;
+    if (!pending.isNull())
+      timeoutMs = std::max(0, static_cast<int>(std::ceil((earliest - core::mediaClockNow()) * 1000)));
+    QImage picture;
+    const PipeWireReader::Wait waited = reader.next(&picture, timeoutMs, stopFd);
+    if (waited == PipeWireReader::Wait::stopped || waited == PipeWireReader::Wait::failed) return waited;
+    if (waited == PipeWireReader::Wait::picture) {
+      const double time = core::mediaClockNow();
+      QImage frame = toFrame(picture);
+      // A redraw elsewhere on the monitor, or one that put back what was there.
+      if (frame == (pending.isNull() ? previous : pending)) continue;
+      pending = std::move(frame);
+      pendingTime = time;
+    }
+    if (pending.isNull() || core::mediaClockNow() < earliest) continue;
+    if (pending == previous) {
+      pending = QImage();
+      continue;
+    }
+    previous = std::move(pending);
+    pending = QImage();
+    earliest = std::max(pendingTime, core::mediaClockNow()) + intervalSeconds;
+    if (onFrame) onFrame(previous, pendingTime);
+  }
 }
 
 }  // namespace rollagram::platform::wayland

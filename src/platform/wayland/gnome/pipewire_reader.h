@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct pw_loop;
@@ -56,5 +57,13 @@ class PipeWireReader {
   QString error_;
   QImage latest_;
 };
+
+// A frame stream's loop over a reader: each picture is made a frame by `toFrame`, and a frame is
+// handed to `onFrame` (with the media-clock time it came) only when it differs from the last one
+// handed over, at most one per `intervalSeconds` (the latest that came in the meantime).
+// `first`, when not null, is the first picture. Returns Wait::stopped or Wait::failed.
+PipeWireReader::Wait deliverChangedFrames(PipeWireReader& reader, int stopFd, double intervalSeconds,
+                                          const QImage& first, const std::function<QImage(const QImage&)>& toFrame,
+                                          const std::function<void(const QImage&, double)>& onFrame);
 
 }  // namespace rollagram::platform::wayland

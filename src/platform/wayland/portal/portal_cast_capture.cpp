@@ -170,47 +170,16 @@ void PortalCastFrameStream::run(QRect region, double intervalSeconds, std::share
   started->set_value(std::nullopt);
 
   const int stopFd = worker_.stopFd();
-  QImage previous;
-  QImage pending;  // a new frame that came before the rate limit let it out
-  double pendingTime = 0;
-  double earliest = core::mediaClockNow();
   QImage first;
-  const PipeWireReader::Wait firstWait = firstPicture(cast, &first, stopFd);
-  if (firstWait == PipeWireReader::Wait::stopped) return;
-  if (firstWait == PipeWireReader::Wait::picture) {
-    pending = regionOfMonitor(first, *cast.stream, region);
-    pendingTime = core::mediaClockNow();
-  }
-  for (;;) {
-    int timeoutMs = -1;
-    if (!pending.isNull())
-      timeoutMs = std::max(0, static_cast<int>(std::ceil((earliest - core::mediaClockNow()) * 1000)));
-    QImage picture;
-    const PipeWireReader::Wait waited = cast.reader->next(&picture, timeoutMs, stopFd);
-    if (waited == PipeWireReader::Wait::stopped) break;
-    if (waited == PipeWireReader::Wait::failed) {
-      if (onError_)
-        onError_(captureError("PortalCastFrameStream", PlatformError::Kind::connectionLost, -5, cast.reader->error()));
-      break;
-    }
-    if (waited == PipeWireReader::Wait::picture) {
-      const double time = core::mediaClockNow();
-      QImage frame = regionOfMonitor(picture, *cast.stream, region);
-      // A redraw elsewhere on the monitor, or one that put back what was there.
-      if (frame == (pending.isNull() ? previous : pending)) continue;
-      pending = std::move(frame);
-      pendingTime = time;
-    }
-    if (pending.isNull() || core::mediaClockNow() < earliest) continue;
-    if (pending == previous) {
-      pending = QImage();
-      continue;
-    }
-    previous = std::move(pending);
-    pending = QImage();
-    earliest = std::max(pendingTime, core::mediaClockNow()) + intervalSeconds;
-    if (onFrame_) onFrame_(previous, pendingTime);
-  }
+  if (firstPicture(cast, &first, stopFd) == PipeWireReader::Wait::stopped) return;
+  const PipeWireReader::Wait end = deliverChangedFrames(
+      *cast.reader, stopFd, intervalSeconds, first,
+      [&](const QImage& picture) { return regionOfMonitor(picture, *cast.stream, region); },
+      [this](const QImage& frame, double time) {
+        if (onFrame_) onFrame_(frame, time);
+      });
+  if (end == PipeWireReader::Wait::failed && onError_)
+    onError_(captureError("PortalCastFrameStream", PlatformError::Kind::connectionLost, -5, cast.reader->error()));
 }
 
 }  // namespace rollagram::platform::wayland
