@@ -222,6 +222,11 @@ TEST_F(OcrSpaceTest, RepliesTooLargeOrTooSlowAreCutOffWithTheReason) {
     EXPECT_EQ(recognition.failure, c.failure);
     EXPECT_EQ(log.texts(), std::vector<std::string>{c.log});
   }
+  // The aborted exchanges' connections are taken down by Qt's event loop after the replies ended;
+  // let that happen before the application object goes, or the leak checker finds their remains.
+  QEventLoop settle;
+  QTimer::singleShot(500, &settle, &QEventLoop::quit);
+  settle.exec();
 }
 
 // The API key travels in a header: a redirect may not carry it to another host (another port or
